@@ -1,0 +1,106 @@
+#pragma once
+// The client of the service's REST interface. Every call blocks its calling thread (a worker of
+// the effect runner) while the shared transfer thread does the I/O; any number of calls may run
+// at once on clones of one Api.
+
+#include "api/error.hpp"
+#include "api/kinds.hpp"
+#include "api/records.hpp"
+#include "api/reader.hpp"
+#include "files/outgoing.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace bv::api {
+
+struct Timeouts {
+    std::chrono::milliseconds connect{10'000}; // establishing the connection, TLS included
+    std::chrono::milliseconds total{30'000};   // the whole exchange, body included
+};
+
+// One prepared request. The Authorization value is kept apart so that it is marked sensitive
+// and checked for control bytes before anything is sent.
+struct Request {
+    std::string method; // GET, POST or PUT
+    std::string url;
+    std::optional<std::string> bearer; // token, sent as "Authorization: Bearer <token>"
+    struct Json {
+        std::string text; // compact JSON; sent with Content-Type application/json
+    };
+    struct Form {
+        std::string content;
+        std::vector<files::Outgoing> files;
+    };
+    std::variant<std::monostate, Json, Form> body;
+};
+
+class Client; // the shared HTTP client: one transfer thread, one connection pool
+
+class Api {
+public:
+    // Builds the shared HTTP client; trailing "/" of the base URL are removed. A client that
+    // cannot be built is fatal ("HTTP client" and the cause on standard error, then exit).
+    static Api create(std::string base_url, Timeouts timeouts = {});
+
+    const std::string& base_url() const { return base_url_; }
+
+    // The one request path: sends once, maps the status, reads the envelope's data as T.
+    template <class T> Result<T> send(Request request) const;
+
+    // Sign-in and the session check.
+    Result<Session> login(std::string_view email, std::string_view password) const;
+    Result<Session> restore(std::string_view token) const;
+
+    // Inbox endpoints.
+    Result<ConversationsPage> conversations(std::string_view token, StatusFilter filter) const;
+    Result<ConversationDetail> detail(std::string_view token, std::string_view id) const;
+    Result<Message> send_text(std::string_view token, std::string_view id,
+                              std::string_view text) const;
+    Result<Message> send_files(std::string_view token, std::string_view id, std::string_view text,
+                               const std::vector<files::Outgoing>& files) const;
+    Result<void> set_status(std::string_view token, std::string_view id,
+                            ConversationStatus status) const;
+    Result<void> assign(std::string_view token, std::string_view id,
+                        std::string_view agent_id) const;
+    Result<void> mark_read(std::string_view token, std::string_view id) const;
+    Result<std::vector<CollabMessage>> collab(std::string_view token, std::string_view id) const;
+    Result<void> collab_read(std::string_view token, std::string_view id) const;
+    // kind: "collab/messages" or "notes"
+    Result<void> post_content(std::string_view token, std::string_view id, std::string_view kind,
+                              std::string_view content) const;
+    Result<std::string> translate(std::string_view token, std::string_view message_id,
+                                  std::string_view language) const;
+    // A plain GET of an absolute https link, no authorisation, at most `limit` body bytes.
+    Result<std::vector<std::uint8_t>> download(std::string_view link, std::size_t limit) const;
+
+    // Sends and returns the whole body of a 2xx answer (the status mapping of `send`).
+    Result<std::string> exchange(Request request) const;
+
+private:
+    std::shared_ptr<Client> client_;
+    std::string base_url_;
+};
+
+template <class T> Result<T> Api::send(Request request) const {
+    auto body = exchange(std::move(request));
+    if (!body) return std::unexpected(body.error());
+    if (auto data = read_payload<T>(*body)) return std::move(*data);
+    return std::unexpected(ApiError::of(ApiError::Kind::Invalid));
+}
+
+// The conversation id with everything but ASCII letters, digits, "_" and "-" removed.
+std::string path_segment(std::string_view id);
+
+// Admits agents only: the role must be "AGENT" (ASCII case ignored); the tenant id is the given
+// one, else the user's own, else Invalid.
+Result<Session> session_for(std::string token, User user, std::optional<std::string> tenant_id);
+
+} // namespace bv::api

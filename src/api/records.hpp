@@ -1,0 +1,184 @@
+#pragma once
+// The service's records, read from its JSON answers (see reader.hpp for the rules).
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bv::api {
+
+using Text = std::string;
+using OptText = std::optional<std::string>;
+
+struct User {
+    Text id;
+    OptText name, email, role, tenant_id, status; // "tenantId"
+    friend bool operator==(const User&, const User&) = default;
+};
+
+struct Tenant {
+    Text id;
+    friend bool operator==(const Tenant&, const Tenant&) = default;
+};
+
+struct LoginData {
+    OptText token;
+    User user;
+    std::optional<Tenant> tenant;
+    friend bool operator==(const LoginData&, const LoginData&) = default;
+};
+
+struct MeData {
+    User user;
+    std::optional<Tenant> tenant;
+    friend bool operator==(const MeData&, const MeData&) = default;
+};
+
+struct Session {
+    Text token;
+    User user;
+    Text tenant_id;
+    friend bool operator==(const Session&, const Session&) = default;
+};
+
+struct Site {
+    OptText name;
+    friend bool operator==(const Site&, const Site&) = default;
+};
+
+struct Visitor {
+    OptText id, display_name, user_name, user_email; // "displayName", "userName", "userEmail"
+    bool is_online = false;                           // "isOnline"
+    OptText country, city, current_url;               // "currentUrl"
+    std::optional<Site> site;
+
+    // The name to show: displayName, userName, userEmail, the first that is not blank, trimmed.
+    std::optional<std::string> name() const;
+    friend bool operator==(const Visitor&, const Visitor&) = default;
+};
+
+struct AgentRef {
+    OptText id, name;
+    friend bool operator==(const AgentRef&, const AgentRef&) = default;
+};
+
+struct LastMessage {
+    Text content;
+    OptText created_at, sender_type; // "createdAt", "senderType"
+    friend bool operator==(const LastMessage&, const LastMessage&) = default;
+};
+
+struct Counts {
+    std::uint32_t total = 0, active = 0, waiting = 0, closed = 0;
+    friend bool operator==(const Counts&, const Counts&) = default;
+};
+
+struct ConversationSummary {
+    Text id;
+    Text status;
+    OptText updated_at; // "updatedAt"
+    std::optional<Visitor> visitor;
+    std::optional<AgentRef> assigned_agent; // "assignedAgent"
+    std::optional<LastMessage> last_message; // "lastMessage"
+    std::uint32_t unread_count = 0;         // "unreadCount"
+    friend bool operator==(const ConversationSummary&, const ConversationSummary&) = default;
+};
+
+struct ConversationsPage {
+    std::vector<ConversationSummary> conversations;
+    Counts counts;
+    friend bool operator==(const ConversationsPage&, const ConversationsPage&) = default;
+};
+
+struct MessageSender {
+    OptText name;
+    friend bool operator==(const MessageSender&, const MessageSender&) = default;
+};
+
+struct Attachment {
+    Text id;
+    OptText filename, original_name, mime_type; // "originalName", "mimeType"
+    std::optional<std::uint64_t> size;
+    OptText url, download_url; // "downloadUrl"
+
+    // downloadUrl, then url: the first that is an https:// link after trimming.
+    std::optional<std::string> link() const;
+    // originalName, then filename: the first that is not blank, trimmed; else "file".
+    std::string name() const;
+    friend bool operator==(const Attachment&, const Attachment&) = default;
+};
+
+struct Message {
+    Text id;
+    Text content;
+    Text sender_type;                 // "senderType"
+    OptText sender_id, created_at;    // "senderId", "createdAt"
+    std::optional<MessageSender> sender;
+    std::vector<Attachment> attachments;
+
+    bool is_assistant() const;
+    bool is_team() const;
+    friend bool operator==(const Message&, const Message&) = default;
+};
+
+struct Person {
+    OptText id, name, email;
+    // name, then email: the first that is not blank, trimmed; never the id.
+    std::optional<std::string> label() const;
+    friend bool operator==(const Person&, const Person&) = default;
+};
+
+struct Note {
+    Text id;
+    Text content;
+    OptText created_at;
+    std::optional<Person> agent;
+    friend bool operator==(const Note&, const Note&) = default;
+};
+
+struct ConversationDetail {
+    Text id;
+    Text status;
+    std::optional<Visitor> visitor;
+    std::optional<AgentRef> assigned_agent;
+    std::vector<Message> messages;
+    std::optional<nlohmann::json> metadata; // kept untyped
+    std::vector<Note> internal_notes;       // "internalNotes"
+    friend bool operator==(const ConversationDetail&, const ConversationDetail&) = default;
+};
+
+// The position of the first message whose id equals `id` byte for byte.
+std::optional<std::size_t> find_message(const std::vector<Message>& messages, std::string_view id);
+
+struct DetailData {
+    std::optional<ConversationDetail> conversation;
+    friend bool operator==(const DetailData&, const DetailData&) = default;
+};
+
+struct CollabMessage {
+    Text id;
+    Text content;
+    OptText message_type, created_at; // "messageType", "createdAt"
+    std::optional<Person> sender;
+    friend bool operator==(const CollabMessage&, const CollabMessage&) = default;
+};
+
+struct CollabData {
+    std::vector<CollabMessage> messages;
+    friend bool operator==(const CollabData&, const CollabData&) = default;
+};
+
+struct TranslationData {
+    Text translated_text; // "translatedText"
+    friend bool operator==(const TranslationData&, const TranslationData&) = default;
+};
+
+struct SentData {
+    Message message;
+    friend bool operator==(const SentData&, const SentData&) = default;
+};
+
+} // namespace bv::api

@@ -1,0 +1,94 @@
+#pragma once
+// The interface texts: one fixed table of texts in four languages.
+
+#include <cstdint>
+#include <string_view>
+
+namespace bv::i18n {
+
+enum class Lang : std::uint8_t { English, Turkish, German, Spanish };
+
+// "en", "tr", "de", "es": also the target language of a translation.
+std::string_view code(Lang lang);
+
+// The language of a locale identifier: its first two characters, lower-cased.
+Lang from_locale(std::string_view locale);
+
+enum class Key : std::uint8_t {
+    SignInTitle,
+    SignInSubtitle,
+    Email,
+    Password,
+    SignIn,
+    SigningIn,
+    SignOut,
+    WrongCredentials,
+    AgentsOnly,
+    Unreachable,
+    TooManyAttempts,
+    SomethingWrong,
+    SessionExpired,
+    FilterAll,
+    FilterActive,
+    FilterWaiting,
+    FilterClosed,
+    NoConversations,
+    PickConversation,
+    Visitor,
+    AssistantName,
+    AutomaticMessage,
+    You,
+    ComposerPlaceholder,
+    Send,
+    Copy,
+    Copied,
+    Online,
+    Offline,
+    Connecting,
+    Live,
+    NewMessage,
+    Loading,
+    AssignedTo,
+    Unassigned,
+    TakeOver,
+    PutOnHold,
+    Resume,
+    Close,
+    Reopen,
+    Quit,
+    NotAllowed,
+    Draft,
+    DraftCheck,
+    UseDraft,
+    HideDraft,
+    Translate,
+    Translating,
+    HideTranslation,
+    TeamChat,
+    Notes,
+    NoTeamMessages,
+    NoNotes,
+    TeamPlaceholder,
+    NotePlaceholder,
+    Add,
+    InternalHint,
+    TeamMember,
+    AttachFile,
+    FileTypeRejected,
+    FileTooLarge,
+    FileUnreadable,
+    TooManyFiles,
+    OpenApp,
+    StartAtLogin,
+};
+
+inline constexpr std::size_t key_count = 65;
+
+// The text of a key in a language: constant, lives as long as the program.
+std::string_view t(Lang lang, Key key);
+
+} // namespace bv::i18n
+
+namespace bv {
+using i18n::Lang;
+} // namespace bv

@@ -1,0 +1,243 @@
+#pragma once
+// The element tree: a plain value that describes the window's contents. Views build it afresh on
+// every rebuild; the renderer reconciles it with the live widgets. No Qt type appears here.
+
+#include "toolkit/payload.hpp"
+#include "toolkit/style.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace bv::toolkit {
+
+struct Element;
+
+// A single child, shared immutably so that copying a tree is cheap.
+class Child {
+public:
+    Child(); // an empty space
+    Child(Element element); // NOLINT(google-explicit-constructor)
+    template <class N>
+        requires(!std::is_same_v<std::decay_t<N>, Element> && !std::is_same_v<std::decay_t<N>, Child>)
+    Child(N node); // NOLINT(google-explicit-constructor)
+    const Element& operator*() const { return *ptr_; }
+    const Element* operator->() const { return ptr_.get(); }
+
+private:
+    std::shared_ptr<const Element> ptr_{};
+};
+
+struct Length {
+    enum class Kind { Shrink, Fill, Fixed };
+    Kind kind = Kind::Shrink;
+    float value = 0;
+
+    static constexpr Length shrink() { return {Kind::Shrink, 0}; }
+    static constexpr Length fill() { return {Kind::Fill, 0}; }
+    static constexpr Length fixed(float px) { return {Kind::Fixed, px}; }
+    friend bool operator==(const Length&, const Length&) = default;
+};
+
+enum class Align { Start, Center, End };
+
+// One number for all sides, or two: vertical, then horizontal.
+struct Padding {
+    float top = 0, right = 0, bottom = 0, left = 0;
+    constexpr Padding() = default;
+    constexpr Padding(float all) : top(all), right(all), bottom(all), left(all) {} // NOLINT
+    constexpr Padding(float vertical, float horizontal)
+        : top(vertical), right(horizontal), bottom(vertical), left(horizontal) {}
+    constexpr Padding(float t, float r, float b, float l) : top(t), right(r), bottom(b), left(l) {}
+    friend bool operator==(const Padding&, const Padding&) = default;
+};
+
+struct Column {
+    std::vector<Element> children{};
+    float spacing = 0;
+    Padding padding{};
+    Length width = Length::shrink();
+    Length height = Length::shrink();
+    Align align_x = Align::Start;
+};
+
+struct Row {
+    std::vector<Element> children{};
+    float spacing = 0;
+    Padding padding{};
+    Length width = Length::shrink();
+    Length height = Length::shrink();
+    Align align_y = Align::Start;
+};
+
+// A row that breaks onto further lines when its children do not fit the width.
+struct WrapRow {
+    std::vector<Element> children{};
+    float spacing = 0;
+    float line_spacing = 0;
+    Length width = Length::fill();
+};
+
+struct Container {
+    Child child{};
+    Padding padding{};
+    Length width = Length::shrink();
+    Length height = Length::shrink();
+    std::optional<float> max_width{};
+    std::optional<float> max_height{};
+    Align align_x = Align::Start;
+    Align align_y = Align::Start;
+    ContainerStyleFn style{}; // empty: no style of its own
+};
+
+struct Text {
+    std::string content{};
+    std::optional<float> size{}; // none: the toolkit's default size
+    TextStyleFn style{};         // empty: inherited colour
+    Length width = Length::shrink();
+    Align align_x = Align::Start;
+    bool bold = false;
+    bool wrap = true;
+};
+
+struct Button {
+    Child child{};
+    Padding padding{5};
+    Length width = Length::shrink();
+    Length height = Length::shrink();
+    ButtonStyleFn style{}; // empty: styles::primary_button
+    std::optional<Payload> on_press{}; // none: shown disabled
+};
+
+struct TextInput {
+    std::string placeholder{};
+    std::string value{};
+    bool secure = false;
+    std::optional<float> size{};
+    Padding padding{5};
+    Length width = Length::fill();
+    std::function<Payload(const std::string&)> on_input{}; // empty: no input handler (disabled)
+    std::optional<Payload> on_submit{};                      // Enter
+};
+
+// The contents of the multi-line editor: its text and the cursor as UTF-8 byte offsets. The
+// position is where the cursor is, the anchor the other end of the selection.
+struct EditorContent {
+    std::string text{};
+    std::size_t position = 0;
+    std::size_t anchor = 0;
+    friend bool operator==(const EditorContent&, const EditorContent&) = default;
+};
+
+// What the agent did in the editor. An edit carries the whole new text; a move only changes the
+// cursor or selection (clicking, selecting, moving with keys, scrolling).
+struct EditorAction {
+    enum class Kind { Edit, Move };
+    Kind kind = Kind::Edit;
+    std::string text{};
+    std::size_t position = 0;
+    std::size_t anchor = 0;
+
+    bool is_edit() const { return kind == Kind::Edit; }
+    friend bool operator==(const EditorAction&, const EditorAction&) = default;
+};
+
+// Applies an action to editor contents.
+EditorContent perform(EditorContent content, const EditorAction& action);
+
+struct KeyPress {
+    enum class Key { Enter, Other };
+    Key key = Key::Other;
+    bool shift = false, control = false, alt = false, command = false;
+    friend bool operator==(const KeyPress&, const KeyPress&) = default;
+};
+
+struct Editor {
+    EditorContent content{};
+    std::string placeholder{};
+    std::optional<float> size{};
+    Padding padding{5};
+    float min_height = 0;
+    float max_height = 0; // 0: no limit; the editor grows with its content between the two
+    std::function<Payload(const EditorAction&)> on_action{}; // empty: read only
+    // A message that replaces the key's default binding, or none for the default.
+    std::function<std::optional<Payload>(const KeyPress&)> key_binding{};
+};
+
+struct CheckBox {
+    std::string label{};
+    bool checked = false;
+    std::optional<float> size{};
+    std::function<Payload(bool)> on_toggle{}; // empty: disabled
+};
+
+struct Scrollable {
+    Child child{};
+    Length width = Length::fill();
+    Length height = Length::fill();
+    bool anchor_bottom = false; // scroll position counts from the end
+};
+
+struct Rule {
+    bool horizontal = true;
+    float thickness = 1;
+};
+
+struct Space {
+    Length width = Length::shrink();
+    Length height = Length::shrink();
+};
+
+using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+struct Rgba {
+    std::uint32_t width = 0, height = 0;
+    Bytes pixels{}; // 4 * width * height bytes
+};
+struct Encoded {
+    Bytes data{}; // PNG, JPEG, ...
+};
+
+struct Image {
+    std::variant<Rgba, Encoded> source{};
+    Length width = Length::shrink();
+    Length height = Length::shrink();
+    Radius radius{};
+};
+
+struct Element {
+    using Node = std::variant<Column, Row, WrapRow, Container, Text, Button, TextInput, Editor,
+                              CheckBox, Scrollable, Rule, Space, Image>;
+    Node node{};
+    // Identity among siblings: keyed children reconcile by key, others by position and kind.
+    std::optional<std::string> key{};
+    // The widget's name, so tests and focus can find it ("composer").
+    std::string id{};
+
+    template <class N>
+        requires std::is_constructible_v<Node, N>
+    Element(N n) : node(std::move(n)) {} // NOLINT(google-explicit-constructor)
+
+    Element&& with_key(std::string k) && {
+        key = std::move(k);
+        return std::move(*this);
+    }
+    Element&& with_id(std::string i) && {
+        id = std::move(i);
+        return std::move(*this);
+    }
+};
+
+inline Child::Child(Element element) : ptr_(std::make_shared<const Element>(std::move(element))) {}
+
+inline Child::Child() : Child(Element(Space{})) {}
+
+template <class N>
+    requires(!std::is_same_v<std::decay_t<N>, Element> && !std::is_same_v<std::decay_t<N>, Child>)
+Child::Child(N node) : Child(Element(std::move(node))) {}
+
+} // namespace bv::toolkit
