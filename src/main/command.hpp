@@ -1,0 +1,92 @@
+#pragma once
+// The core's descriptions of I/O. `App::update` returns them inside `toolkit::Task::perform`; the
+// effect runner (effects.cpp) performs each on a worker thread and answers with one `Message`.
+// Every command owns copies of what it needs (token, ids, texts), so a later change of the state
+// cannot reach a request already started, and commands compare with == so tests can check what
+// the core asked for.
+
+#include "api/kinds.hpp"
+
+#include <string>
+#include <variant>
+
+namespace bv {
+
+namespace command {
+
+// The stored token checked with the service; ends in Message::Restored.
+struct Restore {
+    friend bool operator==(const Restore&, const Restore&) = default;
+};
+
+// Ends in Message::SignedIn.
+struct SignIn {
+    std::string email; // trimmed
+    std::string password;
+    friend bool operator==(const SignIn&, const SignIn&) = default;
+};
+
+// Writes the token to the keychain after a sign-in; ends in Message::Noop.
+struct StoreToken {
+    std::string token;
+    friend bool operator==(const StoreToken&, const StoreToken&) = default;
+};
+
+// Deletes the stored token on sign-out, on the blocking pool; ends in Message::Noop.
+struct ClearToken {
+    friend bool operator==(const ClearToken&, const ClearToken&) = default;
+};
+
+// Deletes the stored token on a detached thread of its own that nothing waits for: after a
+// refused session, so that the next start does not offer the dead token again. Ends in
+// Message::Noop at once.
+struct ForgetSession {
+    friend bool operator==(const ForgetSession&, const ForgetSession&) = default;
+};
+
+// Reads whether the program starts at login; ends in Message::Autostart.
+struct ReadAutostart {
+    friend bool operator==(const ReadAutostart&, const ReadAutostart&) = default;
+};
+
+// Asks for permission to show notifications; ends in Message::Noop.
+struct NotificationPermission {
+    friend bool operator==(const NotificationPermission&, const NotificationPermission&) = default;
+};
+
+// The first page of the list for a status tab; ends in Message::ListLoaded.
+struct LoadList {
+    std::string token;
+    StatusFilter filter = StatusFilter::All;
+    friend bool operator==(const LoadList&, const LoadList&) = default;
+};
+
+// A conversation's thread; ends in Message::DetailLoaded.
+struct LoadDetail {
+    std::string token;
+    std::string id;
+    friend bool operator==(const LoadDetail&, const LoadDetail&) = default;
+};
+
+// A conversation's team chat, then its read mark; ends in Message::TeamLoaded.
+struct LoadTeam {
+    std::string token;
+    std::string id;
+    friend bool operator==(const LoadTeam&, const LoadTeam&) = default;
+};
+
+// Marks a conversation read; ends in Message::Noop whatever happened.
+struct MarkRead {
+    std::string token;
+    std::string id;
+    friend bool operator==(const MarkRead&, const MarkRead&) = default;
+};
+
+} // namespace command
+
+using Command =
+    std::variant<command::Restore, command::SignIn, command::StoreToken, command::ClearToken,
+                 command::ForgetSession, command::ReadAutostart, command::NotificationPermission,
+                 command::LoadList, command::LoadDetail, command::LoadTeam, command::MarkRead>;
+
+} // namespace bv

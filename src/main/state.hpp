@@ -1,0 +1,176 @@
+#pragma once
+// The whole application state. It lives on the main thread and only `App::update` changes it; the
+// views read it. Everything here is plain data so that views and tests can build and compare it.
+
+#include "api/api.hpp"
+#include "api/error.hpp"
+#include "api/kinds.hpp"
+#include "api/records.hpp"
+#include "desktop/tray.hpp"
+#include "files/outgoing.hpp"
+#include "files/preview.hpp"
+#include "i18n/i18n.hpp"
+#include "main/box.hpp"
+#include "notify/dedupe.hpp"
+#include "realtime/event.hpp"
+#include "toolkit/element.hpp"
+#include "toolkit/style.hpp"
+#include "toolkit/subscription.hpp"
+#include "toolkit/task.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace bv {
+
+// The state of the live channel, shown in the sidebar.
+enum class ConnectionState { Connecting, Live, Offline };
+
+// Whether the program starts at login; unknown until the system has been asked.
+enum class AutostartState { Unknown, Off, On };
+
+// A translation asked for one message of the open conversation.
+struct Translation {
+    struct Pending { // asked for, no text yet
+        friend bool operator==(const Pending&, const Pending&) = default;
+    };
+    struct Done {
+        std::string text;
+        friend bool operator==(const Done&, const Done&) = default;
+    };
+    std::variant<Pending, Done> value;
+
+    static Translation pending() { return {Pending{}}; }
+    static Translation done(std::string text) { return {Done{std::move(text)}}; }
+    bool is_pending() const { return std::holds_alternative<Pending>(value); }
+    // The translated text, or null while pending.
+    const std::string* text() const {
+        const auto* done = std::get_if<Done>(&value);
+        return done ? &done->text : nullptr;
+    }
+    friend bool operator==(const Translation&, const Translation&) = default;
+};
+
+// The sign-in card. The password exists nowhere else in the state.
+struct Login {
+    std::string email;
+    std::string password;
+    bool busy = false;              // a sign-in request is in flight
+    std::optional<i18n::Key> error; // shown on the card
+    friend bool operator==(const Login&, const Login&) = default;
+};
+
+// The signed-in inbox, built afresh each time it is entered. Fields that own storage first, in
+// this order; the plain values follow.
+struct Workspace {
+    api::Session session; // its token goes into every call; its user is the agent
+    std::vector<api::ConversationSummary> conversations; // the current list page
+    std::optional<std::string> selected_id;              // the open conversation
+    std::optional<api::ConversationDetail> detail;       // none while loading
+    toolkit::EditorContent composer;                     // the reply being written
+    std::optional<std::string> copied_id;                // api::Message whose text was copied
+    std::map<std::string, Translation> translations;     // by api::Message id
+    std::optional<std::string> hidden_draft;             // message whose AI draft was used/hidden
+    std::vector<files::Outgoing> pending_files;          // at most 5, for the next reply
+    std::map<std::string, std::optional<files::Preview>> previews; // by attachment id; none:
+                                                                   // requested or failed
+    std::optional<std::vector<api::CollabMessage>> team_messages;  // none until loaded
+    std::string side_input;                                        // the side panel's input
+    std::optional<realtime::Commands> commands; // the live channel's handle while connected
+
+    api::Counts counts;       // per-status counts of the last page
+    bool list_loaded = false; // the list for the current filter has arrived
+    bool sending = false;     // a reply is in flight
+    bool action_busy = false; // a status change or take-over is in flight
+    bool side_busy = false;   // a team message or note is in flight
+    ConnectionState connection = ConnectionState::Connecting;
+    std::optional<PanelKind> panel;
+    StatusFilter filter = StatusFilter::All;
+    std::optional<i18n::Key> error; // the inbox's error line
+
+    friend bool operator==(const Workspace&, const Workspace&) = default;
+};
+
+// The current screen.
+struct Screen {
+    struct Starting { // the stored session is being restored
+        friend bool operator==(const Starting&, const Starting&) = default;
+    };
+    using Login = bv::Login;
+    using Workspace = Box<bv::Workspace>;
+
+    std::variant<Starting, Login, Workspace> value;
+
+    static Screen starting() { return {Starting{}}; }
+    // A fresh card: empty e-mail and password, not busy, with the given error.
+    static Screen sign_in(std::optional<i18n::Key> error = std::nullopt) {
+        return {bv::Login{.email = {}, .password = {}, .busy = false, .error = error}};
+    }
+    static Screen inbox(bv::Workspace ws) { return {Workspace(std::move(ws))}; }
+
+    bool is_starting() const { return std::holds_alternative<Starting>(value); }
+    bv::Login* login() { return std::get_if<bv::Login>(&value); }
+    const bv::Login* login() const { return std::get_if<bv::Login>(&value); }
+    bv::Workspace* workspace() {
+        auto* box = std::get_if<Workspace>(&value);
+        return box ? &**box : nullptr;
+    }
+    const bv::Workspace* workspace() const {
+        const auto* box = std::get_if<Workspace>(&value);
+        return box ? &**box : nullptr;
+    }
+    friend bool operator==(const Screen&, const Screen&) = default;
+};
+
+struct Message;
+
+// The application: the screen plus what lives for the whole run. Its operations are defined in
+// the core library (bv_core); views only read the fields.
+struct App {
+    api::Api api; // every request task gets a clone
+    Screen screen = Screen::starting();
+    notify::Dedupe dedupe;                   // notified message ids, kept across sign-outs
+    std::optional<desktop::tray::Tray> tray; // the menu-bar icon, once created
+    bool focused = true;                     // the window has keyboard focus
+    bool dark = false;                       // the system appearance is dark
+    AutostartState autostart = AutostartState::Unknown;
+    Lang language = Lang::English; // fixed for the run
+
+    // The initial state for a system locale identifier and the service's base URL (the build
+    // setting unless given), with the start-up tasks: restoring the session, asking for the
+    // appearance, reading start at login and creating the menu-bar icon.
+    static std::pair<App, toolkit::Task> boot(std::string_view locale);
+    static std::pair<App, toolkit::Task> boot(std::string_view locale, std::string base_url);
+
+    // Applies one message and keeps the menu-bar icon in step with the unread sum.
+    toolkit::Task update(Message message);
+    // Applies one message under the dispatch rule; only `update` calls it.
+    toolkit::Task handle(Message message);
+    // Shows a fresh inbox for the session; returns its start tasks.
+    toolkit::Task enter(api::Session session);
+    // Reports a failed inbox call: a refused session ends it, anything else goes to the inbox's
+    // error line. Returns the deletion of the stored token when the session ends, else nothing.
+    toolkit::Task fail(api::ApiError error);
+
+    // The inbox's service tasks; each gives no task when the inbox is not shown.
+    toolkit::Task load_list() const;
+    toolkit::Task load_detail(std::string_view id) const;
+    toolkit::Task load_team(std::string_view id) const;
+    toolkit::Task mark_read(std::string_view id) const;
+
+    // The sum of the listed conversations' unread counts (wrapping at 2^32); 0 off the inbox.
+    std::uint32_t unread_sum() const;
+
+    toolkit::Element view() const;
+    std::string title() const;
+    toolkit::Theme theme() const;
+    std::vector<toolkit::Subscription> subscription() const;
+};
+
+} // namespace bv
