@@ -1,0 +1,38 @@
+#pragma once
+// The views: pure functions from the application state to the window's contents. `App::view`,
+// `App::title` and `App::theme` call these; they only read the state, and every control that acts
+// carries a `Message` for the core.
+//
+//   App::view   Screen::Starting  -> ui::start_screen(language)
+//               Screen::Login     -> ui::sign_in(language, login)
+//               Screen::Workspace -> ui::workspace(language, workspace, autostart)
+//   App::title  ui::title(screen is the inbox, unread sum)            (ui/title.hpp)
+//   App::theme  ui::theme(dark)                                       (ui/theme.hpp)
+
+#include "i18n/i18n.hpp"
+#include "toolkit/element.hpp"
+#include "ui/sign_in.hpp"
+#include "ui/theme.hpp"
+#include "ui/title.hpp"
+
+namespace bv {
+struct Login;
+struct Workspace;
+enum class AutostartState;
+} // namespace bv
+
+namespace bv::ui {
+
+// The start screen: the text of `Key::Loading` centred in the window (declared in sign_in.hpp).
+//   toolkit::Element start_screen(Lang lang);
+
+// The sign-in card for the `Screen::Login` state. The inputs (ids "email", "password") send
+// `Message::EmailChanged` / `Message::PasswordChanged` on every edit and `Message::SubmitSignIn` on
+// Enter, only while not busy; the button (id "sign-in") sends `Message::SubmitSignIn` only when not
+// busy, the e-mail is not blank and the password is not empty.
+toolkit::Element sign_in(Lang lang, const Login& login);
+
+// The inbox screen for `Screen::Workspace`.
+toolkit::Element workspace(Lang lang, const Workspace& workspace, AutostartState autostart);
+
+} // namespace bv::ui
