@@ -1,0 +1,67 @@
+#include "api/records.hpp"
+
+#include "text/trim.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace bv::api {
+
+namespace {
+
+// The first candidate that is present and not blank, trimmed.
+std::optional<std::string> first_non_blank(std::initializer_list<const OptText*> candidates) {
+    for (const OptText* c : candidates) {
+        if (!c->has_value()) continue;
+        if (auto t = text::non_blank(**c)) return t;
+    }
+    return std::nullopt;
+}
+
+// The service writes sender kinds in any letter case; blanks around them are not forgiven.
+bool equals_ascii_ignoring_case(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+} // namespace
+
+std::optional<std::string> Visitor::name() const {
+    return first_non_blank({&display_name, &user_name, &user_email});
+}
+
+std::optional<std::string> Attachment::link() const {
+    // Only an HTTPS link may be opened or downloaded; the scheme is matched as written.
+    for (const OptText* c : {&download_url, &url}) {
+        if (!c->has_value()) continue;
+        auto t = text::trim(**c);
+        if (t.starts_with("https://")) return std::string(t);
+    }
+    return std::nullopt;
+}
+
+std::string Attachment::name() const {
+    return first_non_blank({&original_name, &filename}).value_or("file");
+}
+
+bool Message::is_assistant() const {
+    return sender_id == "draftsmith" || equals_ascii_ignoring_case(sender_type, "AI");
+}
+
+bool Message::is_team() const {
+    return equals_ascii_ignoring_case(sender_type, "AGENT") || is_assistant();
+}
+
+std::optional<std::string> Person::label() const {
+    return first_non_blank({&name, &email});
+}
+
+std::optional<std::size_t> find_message(const std::vector<Message>& messages, std::string_view id) {
+    auto it = std::find_if(messages.begin(), messages.end(),
+                           [&](const Message& m) { return m.id == id; });
+    if (it == messages.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - messages.begin());
+}
+
+} // namespace bv::api
