@@ -1,0 +1,293 @@
+#include "api/client.hpp"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <system_error>
+
+namespace bv::api {
+
+namespace {
+
+constexpr const char* user_agent = "BrambleviewDesktop/0.1.0";
+
+// Every connection verifies against the client's one trust store (see http_trust.hpp).
+// Runs on the transfer thread, which made the store before its first transfer.
+CURLcode use_trust_store(CURL*, void* ssl_ctx, void* arg) {
+    const auto* store = static_cast<const TrustStore*>(arg);
+    if (!store || !*store) return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store->get());
+    return CURLE_OK;
+}
+
+// A file's bytes handed to libcurl without a copy; the shared pointer keeps them alive until
+// libcurl frees the form.
+struct PartReader {
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::size_t position = 0;
+};
+
+std::size_t read_part(char* buffer, std::size_t size, std::size_t count, void* arg) {
+    auto& reader = *static_cast<PartReader*>(arg);
+    const auto n = std::min(size * count, reader.bytes->size() - reader.position);
+    std::memcpy(buffer, reader.bytes->data() + reader.position, n);
+    reader.position += n;
+    return n;
+}
+
+int seek_part(void* arg, curl_off_t offset, int origin) {
+    auto& reader = *static_cast<PartReader*>(arg);
+    if (origin != SEEK_SET || offset < 0 ||
+        static_cast<std::uint64_t>(offset) > reader.bytes->size())
+        return CURL_SEEKFUNC_CANTSEEK;
+    reader.position = static_cast<std::size_t>(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
+void free_part(void* arg) {
+    delete static_cast<PartReader*>(arg);
+}
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct MimeDeleter {
+    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+
+std::once_flag global_init_once;
+CURLcode global_init_result = CURLE_OK;
+
+} // namespace
+
+struct Client::Job {
+    CURL* easy = nullptr;
+    std::optional<std::size_t> limit;
+    Outcome outcome;
+    CURLcode result = CURLE_OK;
+    std::promise<void> done;
+};
+
+namespace {
+
+// Called by libcurl on the transfer thread for every header line. The blank line that ends the
+// final head fixes the status; an answer outside 2xx is dropped there without reading its body.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* arg) {
+    auto& job = *static_cast<Client::Job*>(arg);
+    const auto n = size * count;
+    const bool blank =
+        (n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n');
+    if (!blank || job.outcome.status) return n;
+    long code = 0;
+    curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &code);
+    if (code < 200) return n; // an interim 1xx head; the final one follows
+    job.outcome.status = static_cast<std::uint16_t>(std::min(code, 65535L));
+    return code <= 299 ? n : 0;
+}
+
+// Called by libcurl on the transfer thread for every piece of the body. The limit is checked
+// before each piece is kept, so the buffer never holds more than the limit.
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* arg) {
+    auto& job = *static_cast<Client::Job*>(arg);
+    const auto n = size * count;
+    if (n == 0) return 0;
+    if (job.limit && n > *job.limit - job.outcome.body.size()) {
+        job.outcome.over_limit = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    job.outcome.body.insert(job.outcome.body.end(), data, data + n);
+    return n;
+}
+
+} // namespace
+
+Client::Client(Timeouts timeouts) : timeouts_(timeouts) {}
+
+std::expected<std::shared_ptr<Client>, std::string> Client::create(Timeouts timeouts) {
+    std::call_once(global_init_once,
+                   [] { global_init_result = curl_global_init(CURL_GLOBAL_ALL); });
+    if (global_init_result != CURLE_OK)
+        return std::unexpected(std::string("libcurl: ") + curl_easy_strerror(global_init_result));
+
+    // Trust and the protocol setting must be available, or no request could be made safely.
+    {
+        std::unique_ptr<CURL, EasyDeleter> probe(curl_easy_init());
+        if (!probe) return std::unexpected(std::string("libcurl: cannot create a transfer"));
+        if (auto rc = curl_easy_setopt(probe.get(), CURLOPT_SSL_CTX_FUNCTION, use_trust_store);
+            rc != CURLE_OK)
+            return std::unexpected(std::string("TLS setup: ") + curl_easy_strerror(rc));
+        if (auto rc = curl_easy_setopt(probe.get(), CURLOPT_HTTP_VERSION,
+                                       static_cast<long>(CURL_HTTP_VERSION_1_1));
+            rc != CURLE_OK)
+            return std::unexpected(std::string("HTTP/1.1: ") + curl_easy_strerror(rc));
+    }
+
+    std::shared_ptr<Client> client(new Client(timeouts));
+    {
+        std::unique_ptr<CURL, EasyDeleter> probe(curl_easy_init());
+        char* file = nullptr;
+        char* dir = nullptr;
+        if (probe && curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &file) == CURLE_OK && file)
+            client->system_ca_file_ = file;
+        if (probe && curl_easy_getinfo(probe.get(), CURLINFO_CAPATH, &dir) == CURLE_OK && dir)
+            client->system_ca_dir_ = dir;
+    }
+    client->multi_ = curl_multi_init();
+    if (!client->multi_) return std::unexpected(std::string("libcurl: cannot create the pool"));
+    try {
+        client->thread_ = std::thread([raw = client.get()] { raw->run(); });
+    } catch (const std::system_error& e) {
+        return std::unexpected(std::string("transfer thread: ") + e.what());
+    }
+    return client;
+}
+
+Client::~Client() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    if (thread_.joinable()) thread_.join();
+    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void Client::run() {
+    auto* multi = static_cast<CURLM*>(multi_);
+    // Built here rather than by the caller of create, so start-up does not wait for it; every
+    // transfer runs on this thread after it.
+    trust_ = make_trust_store(system_ca_file_, system_ca_dir_);
+    std::vector<Job*> active;
+    const auto finish = [&](Job* job, CURLcode result) {
+        curl_multi_remove_handle(multi, job->easy);
+        std::erase(active, job);
+        job->result = result;
+        job->done.set_value();
+    };
+    for (;;) {
+        std::vector<Job*> incoming;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) break;
+            incoming.swap(queue_);
+        }
+        for (auto* job : incoming) {
+            if (curl_multi_add_handle(multi, job->easy) == CURLM_OK) {
+                active.push_back(job);
+            } else {
+                job->result = CURLE_FAILED_INIT;
+                job->done.set_value();
+            }
+        }
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            void* job = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &job);
+            finish(static_cast<Job*>(job), msg->data.result);
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    // Only reached when the last Api clone is gone, so no caller waits any more; end whatever
+    // is left all the same.
+    while (!active.empty())
+        finish(active.back(), CURLE_ABORTED_BY_CALLBACK);
+    std::lock_guard lock(mutex_);
+    for (auto* job : queue_) {
+        job->result = CURLE_ABORTED_BY_CALLBACK;
+        job->done.set_value();
+    }
+    queue_.clear();
+}
+
+Outcome Client::perform(const Transfer& transfer) {
+    Job job;
+    job.limit = transfer.limit;
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!easy) return {};
+    job.easy = easy.get();
+    CURL* e = easy.get();
+
+    curl_easy_setopt(e, CURLOPT_URL, transfer.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_USERAGENT, user_agent);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect.count()));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts_.total.count()));
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, use_trust_store);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&trust_));
+    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr); // the trust store holds the system's bundle
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &job);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &job);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, static_cast<void*>(&job));
+
+    std::vector<std::string> lines = transfer.headers;
+    std::unique_ptr<curl_mime, MimeDeleter> mime;
+    if (!transfer.form.empty()) {
+        mime.reset(curl_mime_init(e));
+        if (!mime) return {};
+        for (const auto& field : transfer.form) {
+            curl_mimepart* part = curl_mime_addpart(mime.get());
+            if (!part) return {};
+            curl_mime_name(part, field.name.c_str());
+            if (field.bytes) {
+                auto* reader = new PartReader{field.bytes};
+                curl_mime_data_cb(part, static_cast<curl_off_t>(field.bytes->size()), read_part,
+                                  seek_part, free_part, reader);
+            } else {
+                curl_mime_data(part, field.text.data(), field.text.size());
+            }
+            if (field.filename) curl_mime_filename(part, field.filename->c_str());
+            if (field.type) curl_mime_type(part, field.type->c_str());
+        }
+        curl_easy_setopt(e, CURLOPT_MIMEPOST, mime.get());
+        lines.emplace_back("Expect:"); // the whole form goes out at once, not after a 100
+    } else if (transfer.method != Transfer::Method::Get) {
+        const std::string& body = transfer.body ? *transfer.body : std::string();
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body.c_str());
+        if (transfer.method == Transfer::Method::Put)
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "PUT");
+        // A request without a body of its own carries no form content type.
+        if (!transfer.body) lines.emplace_back("Content-Type:");
+        lines.emplace_back("Expect:");
+    }
+
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    for (const auto& line : lines) {
+        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+        if (!next) return {};
+        (void)headers.release();
+        headers.reset(next);
+    }
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+
+    auto finished = job.done.get_future();
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return {};
+        queue_.push_back(&job);
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    finished.wait();
+
+    job.outcome.complete = job.result == CURLE_OK && job.outcome.status.has_value();
+    return std::move(job.outcome);
+}
+
+} // namespace bv::api

@@ -1,0 +1,77 @@
+#pragma once
+// The shared HTTP client: one libcurl multi handle driven by one transfer thread, so the requests
+// of every Api clone share one connection pool (libcurl cannot share connections between threads
+// otherwise). A caller hands over a prepared transfer and blocks until the thread has finished it.
+
+#include "api/api.hpp"
+#include "api/http_trust.hpp"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bv::api {
+
+// One part of a multipart/form-data body.
+struct FormPart {
+    std::string name;
+    std::optional<std::string> filename; // none: a plain field, with no Content-Type of its own
+    std::optional<std::string> type;     // the part's Content-Type
+    std::string text;                    // the field's value when `bytes` is null
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes; // a file's bytes, read in place
+};
+
+// A request as the transfer thread sends it. Header values have been checked by the caller.
+struct Transfer {
+    enum class Method { Get, Post, Put };
+    Method method = Method::Get;
+    std::string url;
+    std::vector<std::string> headers; // complete "Name: value" lines
+    std::optional<std::string> body;  // sent as is with a Content-Length
+    std::vector<FormPart> form;       // when not empty: a multipart body instead of `body`
+    std::optional<std::size_t> limit; // the most body bytes taken before the transfer stops
+};
+
+// What became of a transfer.
+struct Outcome {
+    std::optional<std::uint16_t> status; // the final response head's status, once it arrived
+    bool complete = false;               // the body was read to its end
+    bool over_limit = false;             // the body would have passed the transfer's limit
+    std::vector<std::uint8_t> body;      // the body of a 2xx answer; other bodies are not read
+};
+
+class Client {
+public:
+    // Sets up libcurl and starts the transfer thread; the text says what failed.
+    static std::expected<std::shared_ptr<Client>, std::string> create(Timeouts timeouts);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // Runs one transfer on the transfer thread and waits for its end.
+    Outcome perform(const Transfer& transfer);
+
+    struct Job;
+
+private:
+    explicit Client(Timeouts timeouts);
+    void run();
+
+    Timeouts timeouts_;
+    std::string system_ca_file_, system_ca_dir_; // what libcurl would load for each connection
+    TrustStore trust_;                           // made and used by the transfer thread only
+    void* multi_ = nullptr; // CURLM, touched only by the transfer thread after start-up
+    std::mutex mutex_;
+    std::vector<Job*> queue_; // handed over, not yet added to the multi handle
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace bv::api

@@ -1,0 +1,56 @@
+#include "api/api.hpp"
+
+#include "api/http_json.hpp"
+
+namespace bv::api {
+
+namespace {
+
+bool is_agent_role(const std::optional<std::string>& role) {
+    constexpr std::string_view agent = "AGENT";
+    if (!role || role->size() != agent.size()) return false;
+    for (std::size_t i = 0; i < agent.size(); ++i) {
+        char c = (*role)[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != agent[i]) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> tenant_id_of(const std::optional<Tenant>& tenant) {
+    if (!tenant) return std::nullopt;
+    return tenant->id;
+}
+
+} // namespace
+
+Result<Session> session_for(std::string token, User user, std::optional<std::string> tenant_id) {
+    // The role comes first: someone who is no agent is told so even without a tenant.
+    if (!is_agent_role(user.role)) return std::unexpected(ApiError::of(ApiError::Kind::NotAgent));
+    if (!tenant_id) tenant_id = user.tenant_id;
+    if (!tenant_id) return std::unexpected(ApiError::of(ApiError::Kind::Invalid));
+    return Session{std::move(token), std::move(user), std::move(*tenant_id)};
+}
+
+Result<Session> Api::login(std::string_view email, std::string_view password) const {
+    Request request{"POST", base_url_ + "/api/auth/login", std::nullopt,
+                    Request::Json{compact_object({{"email", email}, {"password", password}})}};
+    auto data = send<LoginData>(std::move(request));
+    if (!data) {
+        const auto error = data.error();
+        if (error.kind == ApiError::Kind::Unauthorized || error == ApiError::http(400))
+            return std::unexpected(ApiError::of(ApiError::Kind::BadCredentials));
+        return std::unexpected(error);
+    }
+    if (!data->token) return std::unexpected(ApiError::of(ApiError::Kind::Invalid));
+    return session_for(std::move(*data->token), std::move(data->user), tenant_id_of(data->tenant));
+}
+
+Result<Session> Api::restore(std::string_view token) const {
+    Request request{"GET", base_url_ + "/api/auth/me", std::string(token), {}};
+    auto data = send<MeData>(std::move(request));
+    if (!data) return std::unexpected(data.error());
+    return session_for(std::string(token), std::move(data->user), tenant_id_of(data->tenant));
+}
+
+} // namespace bv::api

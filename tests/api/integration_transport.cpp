@@ -1,0 +1,414 @@
+// The shared HTTP client against a real HTTPS server on loopback: status mapping, failures before
+// and after the response head, refused header values, the negotiated protocol, the shared
+// connection pool and the bounded download.
+
+#include "api/api.hpp"
+
+#include "integration_server.hpp"
+#include "support/support.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace bv::api {
+namespace {
+
+using test::TestServer;
+
+constexpr std::size_t preview_limit = 5 * 1024 * 1024;
+
+ApiError kind(ApiError::Kind k) {
+    return ApiError::of(k);
+}
+
+Request get(const Api& api, std::string path, std::optional<std::string> token = "tok") {
+    return Request{"GET", api.base_url() + path, std::move(token), {}};
+}
+
+class Transport : public ::testing::Test {
+protected:
+    TestServer server;
+    Api api = Api::create(server.base());
+};
+
+TEST_F(Transport, MapsEveryStatusOutsideSuccessToItsError) {
+    struct Case {
+        int status;
+        Result<std::string> expected;
+    };
+    const Case cases[] = {
+        {200, "{\"body\":200}"},
+        {201, "{\"body\":201}"},
+        {204, ""},
+        {299, "{\"body\":299}"},
+        {302, std::unexpected(ApiError::http(302))},
+        {400, std::unexpected(ApiError::http(400))},
+        {401, std::unexpected(kind(ApiError::Kind::Unauthorized))},
+        {403, std::unexpected(kind(ApiError::Kind::Forbidden))},
+        {404, std::unexpected(ApiError::http(404))},
+        {429, std::unexpected(kind(ApiError::Kind::RateLimited))},
+        {500, std::unexpected(ApiError::http(500))},
+        {503, std::unexpected(ApiError::http(503))},
+    };
+    server.on("GET", R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = std::stoi(req.matches[1]);
+        if (res.status != 204)
+            res.set_content("{\"body\":" + std::string(req.matches[1]) + "}", "application/json");
+        if (res.status == 302) res.set_header("Location", "/status/200");
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(api.exchange(get(api, "/status/" + std::to_string(c.status))), c.expected);
+    }
+    // A redirect is an answer of its own, not followed.
+    EXPECT_EQ(server.requests().size(), std::size(cases));
+}
+
+TEST_F(Transport, SendsTheProgramsHeadersOverHttp11) {
+    server.answer("GET", "/api/auth/me", 200, "{}");
+    ASSERT_TRUE(api.exchange(get(api, "/api/auth/me", "a.b-c_d=\t~")));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& headers = requests[0].headers;
+    EXPECT_EQ(requests[0].target, "/api/auth/me");
+    EXPECT_EQ(headers.find("User-Agent")->second, "BrambleviewDesktop/0.1.0");
+    EXPECT_EQ(headers.find("Authorization")->second, "Bearer a.b-c_d=\t~");
+    EXPECT_EQ(headers.count("Authorization"), 1u);
+}
+
+TEST_F(Transport, BaseUrlLosesEveryTrailingSlash) {
+    server.answer("GET", "/api/x", 200, "{}");
+    for (const std::string tail : {"", "/", "///"}) {
+        SCOPED_TRACE("tail '" + tail + "'");
+        const auto other = Api::create(server.base() + tail);
+        EXPECT_EQ(other.base_url(), server.base());
+        EXPECT_TRUE(other.exchange(get(other, "/api/x")));
+    }
+    for (const auto& r : server.requests())
+        EXPECT_EQ(r.target, "/api/x");
+}
+
+TEST_F(Transport, RefusesAHeaderValueWithAControlByteBeforeSendingAnything) {
+    server.answer("GET", "/api/auth/me", 200, "{}");
+    const std::string bad[] = {
+        "tok\nInjected: yes", "tok\r", std::string("tok\0x", 5), "tok\x7f", "\x1b[0m", "tok\x1f"};
+    for (const auto& token : bad) {
+        SCOPED_TRACE(testing::PrintToString(token));
+        EXPECT_EQ(api.exchange(get(api, "/api/auth/me", token)),
+                  std::unexpected(kind(ApiError::Kind::Network)));
+    }
+    EXPECT_EQ(server.arrived(), 0);
+    // A tab and bytes beyond ASCII are allowed.
+    EXPECT_TRUE(api.exchange(get(api, "/api/auth/me", "t\tok\xC3\xA9")));
+    EXPECT_EQ(server.arrived(), 1);
+}
+
+TEST_F(Transport, BodyCutOffAfterASuccessfulHeadIsInvalid) {
+    server.on("GET", "/cut", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(1000, "application/json",
+                                 [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset > 0) return false; // the connection drops
+                                     sink.write("{\"success\":true,", 16);
+                                     return true;
+                                 });
+    });
+    EXPECT_EQ(api.exchange(get(api, "/cut")), std::unexpected(kind(ApiError::Kind::Invalid)));
+}
+
+TEST_F(Transport, NoHeadWithinTheTotalTimeOutIsNetwork) {
+    std::mutex mutex;
+    std::condition_variable released_cv;
+    bool released = false;
+    server.on("GET", "/slow", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(mutex);
+        released_cv.wait(lock, [&] { return released; });
+        res.set_content("{}", "application/json");
+    });
+    const auto quick = Api::create(
+        server.base(), Timeouts{std::chrono::seconds(10), std::chrono::milliseconds(300)});
+    const auto result = quick.exchange(get(quick, "/slow"));
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    released_cv.notify_all();
+    EXPECT_EQ(result, std::unexpected(kind(ApiError::Kind::Network)));
+}
+
+TEST(TransportFailures, UnreachableUntrustedOrMalformedIsNetwork) {
+    // A server whose certificate comes from a CA nobody trusts.
+    test::process_ca();
+    test::TempDir other_dir;
+    const auto other = test::make_test_ca(other_dir.path());
+    httplib::SSLServer untrusted(other.server_cert.c_str(), other.server_key.c_str());
+    untrusted.Get("/x", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{}", "application/json");
+    });
+    const int port = untrusted.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { untrusted.listen_after_bind(); });
+    ASSERT_TRUE(test::wait_until([&] { return untrusted.is_running(); }));
+
+    // A port nobody listens on: bind one, then close it.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int closed_port = ntohs(addr.sin_port);
+    ::close(fd);
+
+    struct Case {
+        const char* name;
+        std::string base;
+    };
+    const Case cases[] = {
+        {"untrusted certificate", "https://127.0.0.1:" + std::to_string(port)},
+        {"closed port", "https://127.0.0.1:" + std::to_string(closed_port)},
+        {"not a URL", "not a url"},
+        {"unsupported scheme", "file:///etc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto api = Api::create(c.base);
+        EXPECT_EQ(api.exchange(get(api, "/x")), std::unexpected(kind(ApiError::Kind::Network)));
+    }
+    untrusted.stop();
+    thread.join();
+}
+
+// A bare TLS server that records the protocols the client offers in ALPN and answers one request.
+class AlpnServer {
+public:
+    AlpnServer() {
+        const auto& ca = test::process_ca();
+        ctx_ = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate_chain_file(ctx_, ca.server_cert.c_str());
+        SSL_CTX_use_PrivateKey_file(ctx_, ca.server_key.c_str(), SSL_FILETYPE_PEM);
+        SSL_CTX_set_alpn_select_cb(ctx_, &AlpnServer::select, this);
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener_, 1);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve_one(); });
+    }
+    ~AlpnServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+        SSL_CTX_free(ctx_);
+    }
+    std::string base() const { return "https://127.0.0.1:" + std::to_string(port_); }
+    std::vector<std::string> offered() const {
+        std::lock_guard lock(mutex_);
+        return offered_;
+    }
+
+private:
+    static int select(SSL*, const unsigned char** out, unsigned char* outlen,
+                      const unsigned char* in, unsigned int inlen, void* arg) {
+        auto& self = *static_cast<AlpnServer*>(arg);
+        std::lock_guard lock(self.mutex_);
+        for (unsigned int i = 0; i < inlen; i += 1 + in[i])
+            self.offered_.emplace_back(reinterpret_cast<const char*>(in + i + 1), in[i]);
+        for (unsigned int i = 0; i < inlen; i += 1 + in[i]) {
+            if (std::string_view(reinterpret_cast<const char*>(in + i + 1), in[i]) == "http/1.1") {
+                *out = in + i + 1;
+                *outlen = in[i];
+                return SSL_TLSEXT_ERR_OK;
+            }
+        }
+        return SSL_TLSEXT_ERR_ALERT_FATAL;
+    }
+    void serve_one() {
+        const int fd = ::accept(listener_, nullptr, nullptr);
+        if (fd < 0) return;
+        SSL* ssl = SSL_new(ctx_);
+        SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) == 1) {
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const int n = SSL_read(ssl, buffer, sizeof buffer);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            const std::string answer =
+                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+            SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+            SSL_shutdown(ssl);
+        }
+        SSL_free(ssl);
+        ::close(fd);
+    }
+
+    SSL_CTX* ctx_ = nullptr;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> offered_;
+};
+
+TEST(TransportProtocol, OffersOnlyHttp11InAlpn) {
+    AlpnServer server;
+    const auto api = Api::create(server.base());
+    EXPECT_EQ(api.exchange(get(api, "/x")), std::string("{}"));
+    EXPECT_THAT(server.offered(), testing::ElementsAre("http/1.1"));
+}
+
+TEST_F(Transport, ClonesShareOneConnectionPool) {
+    server.answer("GET", "/api/x", 200, "{}");
+    std::vector<int> ports;
+    std::mutex mutex;
+    server.on("GET", "/port", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        ports.push_back(req.remote_port);
+        res.set_content("{}", "application/json");
+    });
+    const Api clone = api;
+    ASSERT_TRUE(api.exchange(get(api, "/port")));
+    ASSERT_TRUE(clone.exchange(get(clone, "/port")));
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0], ports[1]); // the second call reused the first one's connection
+
+    // Many calls at once on clones all get their own answer.
+    std::vector<std::thread> threads;
+    std::atomic<int> good = 0;
+    for (int i = 0; i < 16; ++i) {
+        threads.emplace_back([copy = api, &good, i] {
+            auto r = copy.exchange(get(copy, "/api/x?n=" + std::to_string(i)));
+            if (r == std::string("{}")) ++good;
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(good.load(), 16);
+}
+
+// ---- download -------------------------------------------------------------------------------
+
+class Download : public Transport {
+protected:
+    void SetUp() override {
+        server.on("GET", R"(/fixed/(\d+))",
+                  [](const httplib::Request& req, httplib::Response& res) {
+                      res.set_content(std::string(std::stoul(req.matches[1]), 'x'), "image/png");
+                  });
+        // Chunked, with no Content-Length; 0 means a body without end.
+        server.on(
+            "GET", R"(/chunked/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+                const std::size_t total = std::stoul(req.matches[1]);
+                res.set_chunked_content_provider("image/png", [total](std::size_t offset,
+                                                                      httplib::DataSink& sink) {
+                    if (total != 0 && offset >= total) {
+                        sink.done();
+                        return true;
+                    }
+                    const std::size_t n =
+                        total == 0 ? 64 * 1024 : std::min<std::size_t>(64 * 1024, total - offset);
+                    const std::string chunk(n, 'y');
+                    return sink.write(chunk.data(), chunk.size());
+                });
+            });
+    }
+    std::string link(const std::string& path) const { return server.base() + path; }
+};
+
+TEST_F(Download, TakesABodyUpToTheLimitAndRefusesOneByteMore) {
+    struct Case {
+        const char* path;
+        std::optional<std::size_t> size; // none: refused as too large
+    };
+    const auto exact = std::to_string(preview_limit);
+    const auto over = std::to_string(preview_limit + 1);
+    const Case cases[] = {
+        {"/fixed/0", 0},
+        {"/fixed/1", 1},
+        {"/chunked/70000", 70000},
+    };
+    const std::pair<std::string, std::optional<std::size_t>> sized[] = {
+        {"/fixed/" + exact, preview_limit},   {"/fixed/" + over, std::nullopt},
+        {"/chunked/" + exact, preview_limit}, {"/chunked/" + over, std::nullopt},
+        {"/chunked/0", std::nullopt}, // a body without end stops at the limit
+    };
+    std::vector<std::pair<std::string, std::optional<std::size_t>>> all(std::begin(sized),
+                                                                        std::end(sized));
+    for (const auto& c : cases)
+        all.emplace_back(c.path, c.size);
+    for (const auto& [path, size] : all) {
+        SCOPED_TRACE(path);
+        const auto body = api.download(link(path), preview_limit);
+        if (!size) {
+            EXPECT_EQ(body, std::unexpected(kind(ApiError::Kind::Invalid)));
+            continue;
+        }
+        ASSERT_TRUE(body.has_value());
+        EXPECT_EQ(body->size(), *size);
+    }
+}
+
+TEST_F(Download, EveryStatusOutsideSuccessIsHttpStatusAndNoTokenIsSent) {
+    server.on("GET", R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = std::stoi(req.matches[1]);
+        res.set_content("no", "text/plain");
+    });
+    for (const int status : {401, 403, 404, 429, 500}) {
+        SCOPED_TRACE(status);
+        EXPECT_EQ(api.download(link("/status/" + std::to_string(status)), preview_limit),
+                  std::unexpected(ApiError::http(static_cast<std::uint16_t>(status))));
+    }
+    for (const auto& r : server.requests()) {
+        EXPECT_EQ(r.headers.count("Authorization"), 0u);
+        EXPECT_EQ(r.headers.find("User-Agent")->second, "BrambleviewDesktop/0.1.0");
+    }
+}
+
+TEST_F(Download, LinkWithoutHostOrThatDoesNotParseSendsNothing) {
+    const std::string links[] = {"",
+                                 "not a link",
+                                 "/fixed/1",
+                                 "https://",
+                                 "https:///fixed/1",
+                                 "file:///etc/passwd",
+                                 "https://exa mple.com/x",
+                                 link("/fixed/1\n")};
+    for (const auto& l : links) {
+        SCOPED_TRACE(l);
+        EXPECT_EQ(api.download(l, preview_limit), std::unexpected(kind(ApiError::Kind::Network)));
+    }
+    EXPECT_EQ(server.arrived(), 0);
+}
+
+TEST_F(Download, BodyCutOffIsNetwork) {
+    server.on("GET", "/cut", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(1000, "image/png",
+                                 [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset > 0) return false;
+                                     sink.write("abc", 3);
+                                     return true;
+                                 });
+    });
+    EXPECT_EQ(api.download(link("/cut"), preview_limit),
+              std::unexpected(kind(ApiError::Kind::Network)));
+}
+
+} // namespace
+} // namespace bv::api
