@@ -1,22 +1,13 @@
 #include "session_store/session_store.hpp"
 
 #include "session_store/keychain_thread.hpp"
-#include "text/trim.hpp"
-
-#include <QByteArray>
-#include <QStringDecoder>
+#include "session_store/secret_text.hpp"
 
 #include <cstdio>
 
 namespace bv::session_store {
 
 namespace {
-
-bool valid_utf8(const std::string& bytes) {
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString ignored = decode(QByteArrayView(bytes.data(), std::ssize(bytes)));
-    return !decode.hasError();
-}
 
 // The keychain's error text on one line, whatever line breaks it holds.
 std::string one_line(std::string text) {
@@ -53,8 +44,8 @@ std::optional<std::string> load() {
     const auto item = entry();
     if (!item) return std::nullopt;
     auto secret = item->read();
-    if (!secret || !valid_utf8(*secret) || text::trim(*secret).empty()) return std::nullopt;
-    return std::move(*secret);
+    if (!secret) return std::nullopt;
+    return detail::token_from_secret(std::move(*secret));
 }
 
 void store(std::string_view token) {
@@ -63,7 +54,7 @@ void store(std::string_view token) {
     if (const auto written = item->write(token); !written) {
         const auto line =
             "[brambleview] could not store the session: " + one_line(written.error()) + "\n";
-        std::fputs(line.c_str(), stderr);
+        std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(stderr);
     }
 }
