@@ -14,6 +14,8 @@ trap 'rm -rf "$tmp"' EXIT INT TERM
 mkdir -m 700 "$tmp/home" "$tmp/runtime"
 export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+# QtKeychain picks KWallet over the Secret Service inside a KDE session.
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION KDE_SESSION_VERSION
 
 # A bus without the system's service files: nothing is started on demand, so the only Secret
 # Service is the keyring started below.
