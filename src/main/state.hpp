@@ -142,11 +142,11 @@ struct App {
     AutostartState autostart = AutostartState::Unknown;
     Lang language = Lang::English; // fixed for the run
 
-    // The initial state for a system locale identifier and the service's base URL (the build
-    // setting unless given), with the start-up tasks: restoring the session, asking for the
-    // appearance, reading start at login and creating the menu-bar icon.
+    // The initial state for the system locale identifier, with the start-up tasks: restoring the
+    // session, asking for the appearance, reading start at login and creating the menu-bar icon.
+    // The client is built on the service of the build unless one is given.
     static std::pair<App, toolkit::Task> boot(std::string_view locale);
-    static std::pair<App, toolkit::Task> boot(std::string_view locale, std::string base_url);
+    static std::pair<App, toolkit::Task> boot(std::string_view locale, api::Api api);
 
     // Applies one message and keeps the menu-bar icon in step with the unread sum.
     toolkit::Task update(Message message);

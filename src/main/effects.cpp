@@ -1,0 +1,93 @@
+#include "main/effects.hpp"
+
+#include "session_store/session_store.hpp"
+
+#include <exception>
+#include <thread>
+#include <utility>
+
+namespace bv {
+
+namespace {
+
+Message noop() {
+    return Message::Noop{};
+}
+
+struct Runner {
+    const api::Api& api;
+
+    Message operator()(const command::Restore&) const {
+        const auto token = session_store::load();
+        if (!token) return Message::Restored{std::nullopt};
+        return Message::Restored{api.restore(*token)};
+    }
+
+    Message operator()(const command::SignIn& c) const {
+        return Message::SignedIn{api.login(c.email, c.password)};
+    }
+
+    Message operator()(const command::StoreToken& c) const {
+        session_store::store(c.token);
+        return noop();
+    }
+
+    Message operator()(const command::ClearToken&) const {
+        session_store::clear();
+        return noop();
+    }
+
+    Message operator()(const command::ForgetSession&) const {
+        // Nothing waits for the deletion; when no thread can be started the token stays stored
+        // and the next start offers it to the service again, which refuses it again.
+        try {
+            std::thread([] { session_store::clear(); }).detach();
+        } catch (const std::exception&) {}
+        return noop();
+    }
+
+    Message operator()(const command::ReadAutostart&) const {
+        // Start at login is not managed by the program yet: the state stays unknown.
+        return Message::Autostart{AutostartState::Unknown};
+    }
+
+    Message operator()(const command::NotificationPermission&) const {
+        // System notifications are not part of the program yet: nothing to ask for.
+        return noop();
+    }
+
+    Message operator()(const command::LoadList& c) const {
+        return Message::ListLoaded{c.filter, api.conversations(c.token, c.filter)};
+    }
+
+    Message operator()(const command::LoadDetail& c) const {
+        auto result = api.detail(c.token, c.id);
+        if (!result) return Message::DetailLoaded{c.id, std::unexpected(result.error())};
+        return Message::DetailLoaded{c.id, Box<api::ConversationDetail>(std::move(*result))};
+    }
+
+    Message operator()(const command::LoadTeam& c) const {
+        auto result = api.collab(c.token, c.id);
+        // The read mark follows only a loaded chat, and its outcome does not matter.
+        if (result) (void)api.collab_read(c.token, c.id);
+        return Message::TeamLoaded{c.id, std::move(result)};
+    }
+
+    Message operator()(const command::MarkRead& c) const {
+        (void)api.mark_read(c.token, c.id);
+        return noop();
+    }
+};
+
+} // namespace
+
+Message Effects::run(const Command& command) const {
+    return std::visit(Runner{api_}, command);
+}
+
+toolkit::Payload Effects::operator()(const toolkit::Payload& command) const {
+    if (const auto* c = command.get<Command>()) return run(*c);
+    return Message{Message::Noop{}};
+}
+
+} // namespace bv

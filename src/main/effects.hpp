@@ -1,0 +1,27 @@
+#pragma once
+// The effect runner: performs the core's commands with the service client, the keychain and the
+// platform, and answers each with the message the core expects. The only place where the core's
+// work touches the outside world. Runs on the toolkit's worker threads; any number of commands
+// may run at once.
+
+#include "api/api.hpp"
+#include "main/command.hpp"
+#include "main/message.hpp"
+#include "toolkit/payload.hpp"
+
+namespace bv {
+
+class Effects {
+public:
+    explicit Effects(api::Api api) : api_(std::move(api)) {}
+
+    Message run(const Command& command) const;
+
+    // The toolkit's executor: a payload holding a Command in, a payload holding a Message out.
+    toolkit::Payload operator()(const toolkit::Payload& command) const;
+
+private:
+    api::Api api_; // a clone of App.api: both share one connection pool
+};
+
+} // namespace bv

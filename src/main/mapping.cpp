@@ -1,0 +1,19 @@
+#include "main/mapping.hpp"
+
+#include "main/message.hpp"
+
+namespace bv {
+
+toolkit::Payload focus_message(bool focused) {
+    return Message{Message::WindowFocused{focused}};
+}
+
+toolkit::Payload appearance_message(toolkit::Appearance appearance) {
+    return Message{Message::Appearance{appearance}};
+}
+
+toolkit::Payload close_message(toolkit::WindowId window) {
+    return Message{Message::CloseRequested{window}};
+}
+
+} // namespace bv

@@ -1,0 +1,12 @@
+#include "main/program.hpp"
+
+#include "main/message.hpp"
+
+namespace bv {
+
+toolkit::Task AppProgram::update(const toolkit::Payload& message) {
+    if (const auto* m = message.get<Message>()) return app_.update(*m);
+    return toolkit::Task::none();
+}
+
+} // namespace bv

@@ -1,0 +1,99 @@
+#include "main/session.hpp"
+
+#include "main/command.hpp"
+#include "main/tasks.hpp"
+#include "text/trim.hpp"
+
+#include <string>
+#include <utility>
+
+namespace bv::session {
+
+using toolkit::Task;
+
+i18n::Key error_key(const api::ApiError& error) {
+    using Kind = api::ApiError::Kind;
+    switch (error.kind) {
+    case Kind::Network:
+        return i18n::Key::Unreachable;
+    case Kind::Unauthorized:
+        return i18n::Key::SessionExpired;
+    case Kind::NotAgent:
+        return i18n::Key::AgentsOnly;
+    case Kind::Forbidden:
+        return i18n::Key::NotAllowed;
+    case Kind::BadCredentials:
+        return i18n::Key::WrongCredentials;
+    case Kind::RateLimited:
+        return i18n::Key::TooManyAttempts;
+    case Kind::HttpStatus:
+    case Kind::Invalid:
+        return i18n::Key::SomethingWrong;
+    }
+    return i18n::Key::SomethingWrong;
+}
+
+Task restored(App& app, Message::Restored message) {
+    if (!message.result) {
+        app.screen = Screen::sign_in();
+        return Task::none();
+    }
+    if (*message.result) return app.enter(std::move(**message.result));
+    const auto error = message.result->error();
+    app.screen = Screen::sign_in(error_key(error));
+    // An unreachable service says nothing about the token: keep it for the next start.
+    if (error.kind == api::ApiError::Kind::Network) return Task::none();
+    return perform(command::ForgetSession{});
+}
+
+Task email_changed(App& app, Message::EmailChanged message) {
+    auto* login = app.screen.login();
+    login->email = std::move(message.text);
+    login->error.reset();
+    return Task::none();
+}
+
+Task password_changed(App& app, Message::PasswordChanged message) {
+    auto* login = app.screen.login();
+    login->password = std::move(message.text);
+    login->error.reset();
+    return Task::none();
+}
+
+Task submit_sign_in(App& app) {
+    auto* login = app.screen.login();
+    // The request carries the trimmed address; the card keeps what was typed. The password is
+    // sent as typed: blanks are a password like any other.
+    const auto email = text::trim(login->email);
+    if (login->busy || email.empty() || login->password.empty()) return Task::none();
+    login->busy = true;
+    login->error.reset();
+    return perform(command::SignIn{.email = std::string(email), .password = login->password});
+}
+
+Task signed_in(App& app, Message::SignedIn message) {
+    if (message.result) {
+        auto token = message.result->token;
+        // The inbox opens at once; it does not wait for the keychain.
+        return batch({perform(command::StoreToken{std::move(token)}),
+                      app.enter(std::move(*message.result))});
+    }
+    auto* login = app.screen.login();
+    login->busy = false;
+    login->password.clear();
+    login->error = error_key(message.result.error());
+    return Task::none();
+}
+
+Task sign_out(App& app) {
+    app.screen = Screen::sign_in();
+    return perform(command::ClearToken{});
+}
+
+Task close_requested(const App& app, Message::CloseRequested) {
+    // On the inbox closing only hides the window, so live events and notifications go on.
+    if (app.screen.workspace()) return act(toolkit::Action::Kind::Minimise);
+    return act(toolkit::Action::Kind::Quit);
+}
+
+} // namespace bv::session

@@ -1,0 +1,24 @@
+#pragma once
+// The arms of the session flow: restoring the stored session, the sign-in card, signing out and
+// ending the program.
+
+#include "api/error.hpp"
+#include "i18n/i18n.hpp"
+#include "main/message.hpp"
+#include "main/state.hpp"
+#include "toolkit/task.hpp"
+
+namespace bv::session {
+
+// The interface text of a failed call, shared by the restore, the sign-in card and the inbox.
+i18n::Key error_key(const api::ApiError& error);
+
+toolkit::Task restored(App& app, Message::Restored message);
+toolkit::Task email_changed(App& app, Message::EmailChanged message);
+toolkit::Task password_changed(App& app, Message::PasswordChanged message);
+toolkit::Task submit_sign_in(App& app);
+toolkit::Task signed_in(App& app, Message::SignedIn message);
+toolkit::Task sign_out(App& app);
+toolkit::Task close_requested(const App& app, Message::CloseRequested message);
+
+} // namespace bv::session

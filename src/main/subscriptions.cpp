@@ -1,0 +1,45 @@
+#include "main/subscriptions.hpp"
+
+#include "desktop/tray.hpp"
+#include "main/mapping.hpp"
+#include "main/message.hpp"
+
+#include <memory>
+#include <utility>
+
+namespace bv {
+
+using toolkit::Subscription;
+
+realtime::Identity live_identity(const Workspace& workspace, const std::string& base_url) {
+    const auto& session = workspace.session;
+    return realtime::Identity{.base_url = base_url,
+                              .token = session.token,
+                              .agent_id = session.user.id,
+                              .tenant_id = session.tenant_id,
+                              .status = session.user.status};
+}
+
+std::vector<Subscription> App::subscription() const {
+    std::vector<Subscription> subscriptions;
+    subscriptions.push_back(Subscription::window_focus(&focus_message));
+    subscriptions.push_back(Subscription::appearance(&appearance_message));
+    subscriptions.push_back(Subscription::close_requests(&close_message));
+    // The menu's choices wait in the stream while eight are on their way, so none is lost.
+    subscriptions.push_back(
+        Subscription::stream("tray-events", 8, [](std::shared_ptr<toolkit::Sink> sink) {
+            return desktop::tray::events([sink = std::move(sink)](desktop::TrayCommand command) {
+                return sink->send(Message{Message::Tray{command}});
+            });
+        }));
+
+    if (screen.workspace()) {
+        // Live channel: declared here, keyed by realtime::hash(live_identity(*ws,
+        // api.base_url())) together with realtime::connect, once the channel is part of the
+        // program. Until then the inbox refreshes by the timer alone.
+        subscriptions.push_back(Subscription::every(refresh_period, Message{Message::Tick{}}));
+    }
+    return subscriptions;
+}
+
+} // namespace bv

@@ -1,0 +1,78 @@
+#pragma once
+// States, sessions and a recording menu-bar icon shared by the core's unit tests.
+
+#include "desktop/tray.hpp"
+#include "main/command.hpp"
+#include "main/message.hpp"
+#include "main/state.hpp"
+#include "main/tasks.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bv::test {
+
+inline api::Session session(std::string token = "tok-1") {
+    api::Session s;
+    s.token = std::move(token);
+    s.user.id = "agent-1";
+    s.user.name = "Ada";
+    s.user.status = "ONLINE";
+    s.tenant_id = "tenant-1";
+    return s;
+}
+
+inline api::ApiError failure(api::ApiError::Kind kind) {
+    return api::ApiError::of(kind);
+}
+
+// A fresh inbox for the session, as entering it builds one.
+inline Workspace workspace(api::Session s) {
+    Workspace ws;
+    ws.session = std::move(s);
+    return ws;
+}
+
+inline App on_login(Login login = {}) {
+    App app;
+    app.screen = Screen{std::move(login)};
+    return app;
+}
+
+inline App on_inbox(api::Session s = session()) {
+    App app;
+    Workspace ws;
+    ws.session = std::move(s);
+    app.screen = Screen::inbox(std::move(ws));
+    return app;
+}
+
+inline api::ConversationSummary row(std::string id, std::uint32_t unread) {
+    api::ConversationSummary r;
+    r.id = std::move(id);
+    r.status = "ACTIVE";
+    r.unread_count = unread;
+    return r;
+}
+
+// The tasks that entering the inbox starts for a session.
+inline toolkit::Task entered(const api::Session& s) {
+    return batch({perform(command::LoadList{.token = s.token, .filter = StatusFilter::All}),
+                  perform(command::NotificationPermission{})});
+}
+
+// Records every tooltip and title the core sets on the menu-bar icon.
+struct RecordingSurface : desktop::tray::Surface {
+    std::vector<std::string> calls;
+    bool set_tooltip(std::string_view text) override {
+        calls.push_back("tooltip:" + std::string(text));
+        return true;
+    }
+    bool set_title(std::string_view text) override {
+        calls.push_back("title:" + std::string(text));
+        return true;
+    }
+};
+
+} // namespace bv::test

@@ -1,0 +1,188 @@
+// The session flow: restore at start, the sign-in card, signing out, failures and ending.
+
+#include "fixtures.hpp"
+#include "main/session.hpp"
+
+#include <gtest/gtest.h>
+
+namespace bv {
+namespace {
+
+using api::ApiError;
+using Kind = api::ApiError::Kind;
+using i18n::Key;
+using toolkit::Action;
+using toolkit::Task;
+
+TEST(Restored, DecidesTheFirstScreenAndWhetherTheTokenGoes) {
+    struct Case {
+        const char* name;
+        std::optional<api::Result<api::Session>> result;
+        Screen screen;
+        Task task;
+    };
+    const auto s = test::session();
+    const Task forget = perform(command::ForgetSession{});
+    const Case cases[] = {
+        {"no stored token", std::nullopt, Screen::sign_in(), Task::none()},
+        {"service unreachable keeps the token", std::unexpected(test::failure(Kind::Network)),
+         Screen::sign_in(Key::Unreachable), Task::none()},
+        {"refused token", std::unexpected(test::failure(Kind::Unauthorized)),
+         Screen::sign_in(Key::SessionExpired), forget},
+        {"not an agent", std::unexpected(test::failure(Kind::NotAgent)),
+         Screen::sign_in(Key::AgentsOnly), forget},
+        {"server error", std::unexpected(ApiError::http(502)), Screen::sign_in(Key::SomethingWrong),
+         forget},
+        {"unreadable answer", std::unexpected(test::failure(Kind::Invalid)),
+         Screen::sign_in(Key::SomethingWrong), forget},
+        {"valid session", s, Screen::inbox(test::workspace(s)), test::entered(s)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app;
+        const auto task = app.update(Message::Restored{c.result});
+        EXPECT_EQ(app.screen, c.screen);
+        EXPECT_EQ(task, c.task);
+    }
+}
+
+TEST(SessionFlow, EveryFailureHasItsText) {
+    struct Case {
+        ApiError error;
+        Key key;
+    };
+    const Case cases[] = {
+        {test::failure(Kind::Network), Key::Unreachable},
+        {test::failure(Kind::Unauthorized), Key::SessionExpired},
+        {test::failure(Kind::NotAgent), Key::AgentsOnly},
+        {test::failure(Kind::Forbidden), Key::NotAllowed},
+        {test::failure(Kind::BadCredentials), Key::WrongCredentials},
+        {test::failure(Kind::RateLimited), Key::TooManyAttempts},
+        {ApiError::http(418), Key::SomethingWrong},
+        {test::failure(Kind::Invalid), Key::SomethingWrong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.error.kind));
+        EXPECT_EQ(session::error_key(c.error), c.key);
+    }
+}
+
+TEST(SignInCard, TypingStoresTheTextAndClearsTheError) {
+    auto app = test::on_login(
+        Login{.email = "a", .password = "", .busy = true, .error = Key::WrongCredentials});
+    EXPECT_EQ(app.update(Message::EmailChanged{"ada@example.com"}), Task::none());
+    EXPECT_EQ(*app.screen.login(), (Login{"ada@example.com", "", true, std::nullopt}));
+    app.screen.login()->error = Key::WrongCredentials;
+    EXPECT_EQ(app.update(Message::PasswordChanged{" secret "}), Task::none());
+    EXPECT_EQ(*app.screen.login(), (Login{"ada@example.com", " secret ", true, std::nullopt}));
+}
+
+TEST(SignInCard, SubmitSendsTheTrimmedAddressOnlyWhenBothAreGiven) {
+    struct Case {
+        const char* name;
+        Login before;
+        Login after;
+        Task task;
+    };
+    const Case cases[] = {
+        {"blanks around the address",
+         {" ada@example.com\t", "pw", false, Key::Unreachable},
+         {" ada@example.com\t", "pw", true, std::nullopt},
+         perform(command::SignIn{.email = "ada@example.com", .password = "pw"})},
+        {"a password of blanks counts",
+         {"ada@example.com", "   ", false, std::nullopt},
+         {"ada@example.com", "   ", true, std::nullopt},
+         perform(command::SignIn{.email = "ada@example.com", .password = "   "})},
+        {"address of blanks only",
+         {" \u00a0 ", "pw", false, Key::Unreachable},
+         {" \u00a0 ", "pw", false, Key::Unreachable},
+         Task::none()},
+        {"empty password",
+         {"ada@example.com", "", false, std::nullopt},
+         {"ada@example.com", "", false, std::nullopt},
+         Task::none()},
+        {"a request already runs",
+         {"ada@example.com", "pw", true, std::nullopt},
+         {"ada@example.com", "pw", true, std::nullopt},
+         Task::none()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = test::on_login(c.before);
+        EXPECT_EQ(app.update(Message::SubmitSignIn{}), c.task);
+        EXPECT_EQ(*app.screen.login(), c.after);
+    }
+}
+
+TEST(SignInCard, AFailedSignInKeepsTheAddressAndEmptiesThePassword) {
+    auto app = test::on_login({"ada@example.com", "wrong", true, std::nullopt});
+    const auto task =
+        app.update(Message::SignedIn{std::unexpected(test::failure(Kind::BadCredentials))});
+    EXPECT_EQ(task, Task::none()) << "the stored token is not touched";
+    EXPECT_EQ(*app.screen.login(), (Login{"ada@example.com", "", false, Key::WrongCredentials}));
+}
+
+TEST(SignInCard, ASuccessfulSignInStoresTheTokenAndOpensTheInboxAtOnce) {
+    const auto s = test::session("fresh-token");
+    for (auto app : {test::on_login({"ada@example.com", "pw", true, std::nullopt}), App{}}) {
+        SCOPED_TRACE(app.screen.is_starting() ? "start screen" : "sign-in card");
+        const auto task = app.update(Message::SignedIn{s});
+        EXPECT_EQ(task, batch({perform(command::StoreToken{"fresh-token"}), test::entered(s)}));
+        ASSERT_NE(app.screen.workspace(), nullptr);
+        EXPECT_EQ(*app.screen.workspace(), test::workspace(s));
+    }
+}
+
+TEST(SignOut, ShowsAnEmptyCardAndDeletesTheToken) {
+    auto app = test::on_inbox();
+    app.screen.workspace()->conversations = {test::row("c1", 2)};
+    app.screen.workspace()->error = Key::NotAllowed;
+    EXPECT_EQ(app.update(Message::SignOut{}), perform(command::ClearToken{}));
+    EXPECT_EQ(app.screen, Screen::sign_in());
+}
+
+TEST(Fail, ARefusedSessionEndsTheInboxAndOtherFailuresGoToItsErrorLine) {
+    auto app = test::on_inbox();
+    app.screen.workspace()->sending = true;
+    EXPECT_EQ(app.fail(ApiError::http(500)), Task::none());
+    EXPECT_EQ(app.screen.workspace()->error, Key::SomethingWrong);
+    EXPECT_TRUE(app.screen.workspace()->sending) << "the calling arm's state is left alone";
+    EXPECT_EQ(app.fail(test::failure(Kind::Forbidden)), Task::none());
+    EXPECT_EQ(app.screen.workspace()->error, Key::NotAllowed);
+
+    EXPECT_EQ(app.fail(test::failure(Kind::Unauthorized)), perform(command::ForgetSession{}));
+    EXPECT_EQ(app.screen, Screen::sign_in(Key::SessionExpired));
+
+    // A second failure after the card is shown changes nothing there.
+    app.screen.login()->email = "typed";
+    EXPECT_EQ(app.fail(test::failure(Kind::Network)), Task::none());
+    EXPECT_EQ(*app.screen.login(), (Login{"typed", "", false, Key::SessionExpired}));
+}
+
+TEST(Ending, ClosingHidesTheInboxAndEndsTheProgramElsewhere) {
+    struct Case {
+        const char* name;
+        App app;
+        Message message;
+        Action::Kind action;
+    };
+    const Case cases[] = {
+        {"close on the inbox", test::on_inbox(), Message::CloseRequested{7},
+         Action::Kind::Minimise},
+        {"close on the card", test::on_login(), Message::CloseRequested{7}, Action::Kind::Quit},
+        {"close on the start screen", App{}, Message::CloseRequested{7}, Action::Kind::Quit},
+        {"quit on the inbox", test::on_inbox(), Message::Quit{}, Action::Kind::Quit},
+        {"quit on the card", test::on_login(), Message::Quit{}, Action::Kind::Quit},
+        {"menu quit on the card", test::on_login(), Message::Tray{desktop::TrayCommand::Quit},
+         Action::Kind::Quit},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = c.app.screen;
+        EXPECT_EQ(c.app.update(c.message), act(c.action));
+        EXPECT_EQ(c.app.screen, before) << "ending never touches the state or the token";
+    }
+}
+
+} // namespace
+} // namespace bv
