@@ -2,6 +2,15 @@
 
 #include "support/support.hpp"
 
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 namespace bv::test {
@@ -92,6 +101,110 @@ std::vector<Recorded> TestServer::requests() const {
 int TestServer::arrived() const {
     std::lock_guard lock(mutex_);
     return arrived_;
+}
+
+RawServer::RawServer(std::string body)
+    : answer_("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body) {
+    const auto& ca = process_ca();
+    ctx_ = SSL_CTX_new(TLS_server_method());
+    if (!ctx_ || SSL_CTX_use_certificate_chain_file(ctx_, ca.server_cert.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx_, ca.server_key.c_str(), SSL_FILETYPE_PEM) != 1)
+        throw std::runtime_error("raw server: TLS setup");
+    SSL_CTX_set_alpn_select_cb(ctx_, &RawServer::select_protocol, this);
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener_, 8) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        throw std::runtime_error("raw server: cannot listen");
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+RawServer::~RawServer() {
+    ::shutdown(listener_, SHUT_RDWR); // ends the blocked accept
+    thread_.join();
+    ::close(listener_);
+    SSL_CTX_free(ctx_);
+}
+
+std::string RawServer::base() const {
+    return "https://127.0.0.1:" + std::to_string(port_);
+}
+
+std::vector<std::string> RawServer::offered() const {
+    std::lock_guard lock(mutex_);
+    return offered_;
+}
+
+std::vector<std::string> RawServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+int RawServer::select_protocol(ssl_st*, const unsigned char** out, unsigned char* outlen,
+                               const unsigned char* in, unsigned int inlen, void* arg) {
+    auto& self = *static_cast<RawServer*>(arg);
+    std::lock_guard lock(self.mutex_);
+    self.offered_.clear();
+    const unsigned char* chosen = nullptr;
+    for (unsigned int i = 0; i < inlen; i += 1 + in[i]) {
+        const std::string name(reinterpret_cast<const char*>(in + i + 1), in[i]);
+        if (name == "http/1.1") chosen = in + i;
+        self.offered_.push_back(name);
+    }
+    if (!chosen) return SSL_TLSEXT_ERR_ALERT_FATAL;
+    *out = chosen + 1;
+    *outlen = *chosen;
+    return SSL_TLSEXT_ERR_OK;
+}
+
+std::string RawServer::read_request(ssl_st* ssl) {
+    std::string request;
+    char buffer[16384];
+    std::size_t head_end = std::string::npos;
+    std::size_t total = std::string::npos;
+    while (total == std::string::npos || request.size() < total) {
+        const int n = SSL_read(ssl, buffer, sizeof buffer);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+        if (head_end == std::string::npos) {
+            head_end = request.find("\r\n\r\n");
+            if (head_end == std::string::npos) continue;
+            std::string head = request.substr(0, head_end);
+            std::transform(head.begin(), head.end(), head.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const auto at = head.find("\r\ncontent-length:");
+            const std::size_t length =
+                at == std::string::npos ? 0 : std::stoul(head.substr(at + 17));
+            total = head_end + 4 + length;
+        }
+    }
+    return request;
+}
+
+void RawServer::serve() {
+    for (;;) {
+        const int fd = ::accept(listener_, nullptr, nullptr);
+        if (fd < 0) return;
+        SSL* ssl = SSL_new(ctx_);
+        SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) == 1) {
+            auto request = read_request(ssl);
+            {
+                std::lock_guard lock(mutex_);
+                requests_.push_back(std::move(request));
+            }
+            SSL_write(ssl, answer_.data(), static_cast<int>(answer_.size()));
+            SSL_shutdown(ssl);
+        }
+        SSL_free(ssl);
+        ::close(fd);
+    }
 }
 
 } // namespace bv::test

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+struct ssl_st;
+struct ssl_ctx_st;
+
 namespace bv::test {
 
 struct TestCa;
@@ -58,6 +61,36 @@ private:
     mutable std::mutex mutex_;
     std::vector<Recorded> requests_;
     int arrived_ = 0;
+};
+
+// A bare TLS server on loopback, for what cpp-httplib hides: it records the protocols each client
+// offers in ALPN and the exact bytes of each request (head and body), and answers every request
+// with status 200 and the given JSON body, then closes the connection.
+class RawServer {
+public:
+    explicit RawServer(std::string body);
+    ~RawServer();
+    RawServer(const RawServer&) = delete;
+    RawServer& operator=(const RawServer&) = delete;
+
+    std::string base() const;
+    std::vector<std::string> offered() const;
+    std::vector<std::string> requests() const;
+
+private:
+    static int select_protocol(ssl_st* ssl, const unsigned char** out, unsigned char* outlen,
+                               const unsigned char* in, unsigned int inlen, void* arg);
+    void serve();
+    std::string read_request(ssl_st* ssl);
+
+    std::string answer_;
+    ssl_ctx_st* ctx_ = nullptr;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> offered_;
+    std::vector<std::string> requests_;
 };
 
 } // namespace bv::test

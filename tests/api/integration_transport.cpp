@@ -10,8 +10,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <openssl/ssl.h>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -146,6 +144,26 @@ TEST_F(Transport, NoHeadWithinTheTotalTimeOutIsNetwork) {
     EXPECT_EQ(result, std::unexpected(kind(ApiError::Kind::Network)));
 }
 
+TEST(TransportFailures, AServerThatNeverAnswersTheHandshakeHitsTheConnectTimeOut) {
+    test::process_ca();
+    // The kernel completes the TCP handshake for the backlog; nobody ever speaks TLS.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    const auto api = Api::create("https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)),
+                                 Timeouts{std::chrono::milliseconds(300), std::chrono::hours(1)});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(api.exchange(get(api, "/x")), std::unexpected(kind(ApiError::Kind::Network)));
+    // Only the connect time-out can have ended it; the total one is an hour.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
+    ::close(fd);
+}
+
 TEST(TransportFailures, UnreachableUntrustedOrMalformedIsNetwork) {
     // A server whose certificate comes from a CA nobody trusts.
     test::process_ca();
@@ -189,86 +207,8 @@ TEST(TransportFailures, UnreachableUntrustedOrMalformedIsNetwork) {
     thread.join();
 }
 
-// A bare TLS server that records the protocols the client offers in ALPN and answers one request.
-class AlpnServer {
-public:
-    AlpnServer() {
-        const auto& ca = test::process_ca();
-        ctx_ = SSL_CTX_new(TLS_server_method());
-        SSL_CTX_use_certificate_chain_file(ctx_, ca.server_cert.c_str());
-        SSL_CTX_use_PrivateKey_file(ctx_, ca.server_key.c_str(), SSL_FILETYPE_PEM);
-        SSL_CTX_set_alpn_select_cb(ctx_, &AlpnServer::select, this);
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(listener_, 1);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] { serve_one(); });
-    }
-    ~AlpnServer() {
-        ::shutdown(listener_, SHUT_RDWR);
-        thread_.join();
-        ::close(listener_);
-        SSL_CTX_free(ctx_);
-    }
-    std::string base() const { return "https://127.0.0.1:" + std::to_string(port_); }
-    std::vector<std::string> offered() const {
-        std::lock_guard lock(mutex_);
-        return offered_;
-    }
-
-private:
-    static int select(SSL*, const unsigned char** out, unsigned char* outlen,
-                      const unsigned char* in, unsigned int inlen, void* arg) {
-        auto& self = *static_cast<AlpnServer*>(arg);
-        std::lock_guard lock(self.mutex_);
-        for (unsigned int i = 0; i < inlen; i += 1 + in[i])
-            self.offered_.emplace_back(reinterpret_cast<const char*>(in + i + 1), in[i]);
-        for (unsigned int i = 0; i < inlen; i += 1 + in[i]) {
-            if (std::string_view(reinterpret_cast<const char*>(in + i + 1), in[i]) == "http/1.1") {
-                *out = in + i + 1;
-                *outlen = in[i];
-                return SSL_TLSEXT_ERR_OK;
-            }
-        }
-        return SSL_TLSEXT_ERR_ALERT_FATAL;
-    }
-    void serve_one() {
-        const int fd = ::accept(listener_, nullptr, nullptr);
-        if (fd < 0) return;
-        SSL* ssl = SSL_new(ctx_);
-        SSL_set_fd(ssl, fd);
-        if (SSL_accept(ssl) == 1) {
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const int n = SSL_read(ssl, buffer, sizeof buffer);
-                if (n <= 0) break;
-                request.append(buffer, static_cast<std::size_t>(n));
-            }
-            const std::string answer =
-                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
-            SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
-            SSL_shutdown(ssl);
-        }
-        SSL_free(ssl);
-        ::close(fd);
-    }
-
-    SSL_CTX* ctx_ = nullptr;
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    mutable std::mutex mutex_;
-    std::vector<std::string> offered_;
-};
-
 TEST(TransportProtocol, OffersOnlyHttp11InAlpn) {
-    AlpnServer server;
+    test::RawServer server("{}");
     const auto api = Api::create(server.base());
     EXPECT_EQ(api.exchange(get(api, "/x")), std::string("{}"));
     EXPECT_THAT(server.offered(), testing::ElementsAre("http/1.1"));
