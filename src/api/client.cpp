@@ -246,8 +246,11 @@ Outcome Client::perform(const Transfer& transfer) {
             curl_mime_name(part, field.name.c_str());
             if (field.bytes) {
                 auto* reader = new PartReader{field.bytes};
-                curl_mime_data_cb(part, static_cast<curl_off_t>(field.bytes->size()), read_part,
-                                  seek_part, free_part, reader);
+                if (curl_mime_data_cb(part, static_cast<curl_off_t>(field.bytes->size()), read_part,
+                                      seek_part, free_part, reader) != CURLE_OK) {
+                    delete reader;
+                    return {};
+                }
             } else {
                 curl_mime_data(part, field.text.data(), field.text.size());
             }
@@ -257,7 +260,8 @@ Outcome Client::perform(const Transfer& transfer) {
         curl_easy_setopt(e, CURLOPT_MIMEPOST, mime.get());
         lines.emplace_back("Expect:"); // the whole form goes out at once, not after a 100
     } else if (transfer.method != Transfer::Method::Get) {
-        const std::string& body = transfer.body ? *transfer.body : std::string();
+        const std::string none;
+        const std::string& body = transfer.body ? *transfer.body : none;
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body.c_str());
