@@ -1,0 +1,112 @@
+// The effect runner against the service stand-in on loopback and a real keyring on a private
+// session bus (run inside keychain_env.sh).
+
+#include "main/effects.hpp"
+#include "service.hpp"
+#include "session_store/session_store.hpp"
+#include "support/support.hpp"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace bv {
+namespace {
+
+// The keychain needs an application object; its calls run on worker threads, as in the program.
+class QtApplication : public testing::Environment {
+public:
+    void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[8] = "effects";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> app_;
+};
+const auto* const environment = testing::AddGlobalTestEnvironment(new QtApplication);
+
+template <class F>
+auto on_worker(F f) {
+    return std::async(std::launch::async, std::move(f)).get();
+}
+
+class EffectsTest : public testing::Test {
+protected:
+    void SetUp() override { on_worker(session_store::clear); }
+
+    Message run(Command command) {
+        return on_worker([&] { return effects.run(command); });
+    }
+
+    test::Service service;
+    Effects effects{api::Api::create(service.base_url())};
+};
+
+TEST_F(EffectsTest, SignInAnswersWithTheSessionOrWhyItWasRefused) {
+    const auto refused = run(command::SignIn{test::agent_email, "wrong"});
+    ASSERT_TRUE(refused.is<Message::SignedIn>());
+    EXPECT_EQ(refused.get<Message::SignedIn>()->result,
+              std::unexpected(api::ApiError::of(api::ApiError::Kind::BadCredentials)));
+
+    const auto signed_in = run(command::SignIn{test::agent_email, test::agent_password});
+    ASSERT_TRUE(signed_in.is<Message::SignedIn>());
+    const auto& session = signed_in.get<Message::SignedIn>()->result;
+    ASSERT_TRUE(session.has_value());
+    EXPECT_EQ(session->token, test::agent_token);
+    EXPECT_EQ(session->user.id, "agent-1");
+    EXPECT_EQ(session->tenant_id, "tenant-1");
+}
+
+TEST_F(EffectsTest, RestoreUsesTheStoredTokenAndAnswersNoneWithoutOne) {
+    EXPECT_EQ(run(command::Restore{}), Message(Message::Restored{std::nullopt}));
+    EXPECT_TRUE(service.requests().empty()) << "no token, no request";
+
+    EXPECT_EQ(run(command::StoreToken{test::agent_token}), Message(Message::Noop{}));
+    const auto restored = run(command::Restore{});
+    ASSERT_TRUE(restored.is<Message::Restored>());
+    const auto& result = restored.get<Message::Restored>()->result;
+    ASSERT_TRUE(result && result->has_value());
+    EXPECT_EQ((*result)->token, test::agent_token);
+
+    // A token the service refuses comes back as the refusal.
+    run(command::StoreToken{"stale"});
+    EXPECT_EQ(run(command::Restore{}), Message(Message::Restored{std::unexpected(
+                                           api::ApiError::of(api::ApiError::Kind::Unauthorized))}));
+
+    EXPECT_EQ(run(command::ClearToken{}), Message(Message::Noop{}));
+    EXPECT_EQ(run(command::Restore{}), Message(Message::Restored{std::nullopt}));
+}
+
+TEST_F(EffectsTest, ForgettingTheSessionDeletesTheTokenInTheBackground) {
+    run(command::StoreToken{test::agent_token});
+    ASSERT_EQ(on_worker(session_store::load), test::agent_token);
+    EXPECT_EQ(run(command::ForgetSession{}), Message(Message::Noop{}));
+    EXPECT_TRUE(test::wait_until([] { return !on_worker(session_store::load).has_value(); }));
+}
+
+TEST_F(EffectsTest, TheListAnswerCarriesItsFilter) {
+    service.set_rows({{"c1", 2}, {"c2", 0}});
+    const auto loaded =
+        run(command::LoadList{.token = test::agent_token, .filter = StatusFilter::Waiting});
+    ASSERT_TRUE(loaded.is<Message::ListLoaded>());
+    const auto& list = *loaded.get<Message::ListLoaded>();
+    EXPECT_EQ(list.filter, StatusFilter::Waiting);
+    ASSERT_TRUE(list.result.has_value());
+    ASSERT_EQ(list.result->conversations.size(), 2u);
+    EXPECT_EQ(list.result->conversations[0].unread_count, 2u);
+
+    const auto refused = run(command::LoadList{.token = "other", .filter = StatusFilter::All});
+    EXPECT_EQ(refused.get<Message::ListLoaded>()->result,
+              std::unexpected(api::ApiError::of(api::ApiError::Kind::Unauthorized)));
+}
+
+TEST_F(EffectsTest, MarkingReadEndsInNoopWhateverHappens) {
+    EXPECT_EQ(run(command::MarkRead{.token = "refused", .id = "c1"}), Message(Message::Noop{}));
+    EXPECT_EQ(run(command::NotificationPermission{}), Message(Message::Noop{}));
+}
+
+} // namespace
+} // namespace bv

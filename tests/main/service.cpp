@@ -1,0 +1,123 @@
+#include "service.hpp"
+
+#include "support/support.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+namespace bv::test {
+
+namespace {
+
+const TestCa& process_ca() {
+    static TempDir dir;
+    static const TestCa ca = [] {
+        auto made = make_test_ca(dir.path());
+        trust_test_ca(made);
+        return made;
+    }();
+    return ca;
+}
+
+nlohmann::json agent() {
+    return {{"id", "agent-1"}, {"name", "Ada Lovelace"}, {"email", agent_email},
+            {"role", "AGENT"}, {"status", "ONLINE"},     {"tenantId", "tenant-1"}};
+}
+
+void answer(httplib::Response& res, int status, const nlohmann::json& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+nlohmann::json envelope(nlohmann::json data) {
+    return {{"success", true}, {"data", data}};
+}
+
+} // namespace
+
+Service::Service() : server_(process_ca().server_cert.c_str(), process_ca().server_key.c_str()) {
+    server_.set_keep_alive_timeout(1);
+    server_.Post("/api/auth/login", [this](const httplib::Request& req, httplib::Response& res) {
+        note(req);
+        {
+            std::lock_guard lock(mutex_);
+            sign_in_bodies_.push_back(req.body);
+        }
+        const auto body = nlohmann::json::parse(req.body, nullptr, false);
+        if (body.is_object() && body.value("email", "") == agent_email &&
+            body.value("password", "") == agent_password) {
+            answer(
+                res, 200,
+                envelope(
+                    {{"token", agent_token}, {"user", agent()}, {"tenant", {{"id", "tenant-1"}}}}));
+        } else {
+            answer(res, 401, {{"success", false}, {"error", "Invalid credentials"}});
+        }
+    });
+    server_.Get("/api/auth/me", [this](const httplib::Request& req, httplib::Response& res) {
+        note(req);
+        if (req.get_header_value("Authorization") == std::string("Bearer ") + agent_token)
+            answer(res, 200, envelope({{"user", agent()}, {"tenant", {{"id", "tenant-1"}}}}));
+        else
+            answer(res, 401, {{"success", false}});
+    });
+    server_.Get("/api/agent/conversations", [this](const httplib::Request& req,
+                                                   httplib::Response& res) {
+        note(req);
+        if (req.get_header_value("Authorization") != std::string("Bearer ") + agent_token)
+            return answer(res, 401, {{"success", false}});
+        auto list = nlohmann::json::array();
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, unread] : rows_)
+            list.push_back({{"id", id}, {"status", "ACTIVE"}, {"unreadCount", unread}});
+        const auto count = rows_.size();
+        answer(res, 200,
+               envelope({{"conversations", list},
+                         {"counts",
+                          {{"total", count}, {"active", count}, {"waiting", 0}, {"closed", 0}}}}));
+    });
+    // Everything else the inbox asks for succeeds with nothing in it.
+    server_.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (res.status == 404) {
+            note(req);
+            answer(res, 200, envelope(nlohmann::json::object()));
+        }
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("service stand-in: cannot bind");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    if (!wait_until([this] { return server_.is_running(); }))
+        throw std::runtime_error("service stand-in: did not start");
+}
+
+Service::~Service() {
+    server_.stop();
+    thread_.join();
+}
+
+std::string Service::base_url() const {
+    return "https://127.0.0.1:" + std::to_string(port_);
+}
+
+void Service::set_rows(std::vector<std::pair<std::string, std::uint32_t>> rows) {
+    std::lock_guard lock(mutex_);
+    rows_ = std::move(rows);
+}
+
+std::vector<std::string> Service::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<std::string> Service::sign_in_bodies() const {
+    std::lock_guard lock(mutex_);
+    return sign_in_bodies_;
+}
+
+void Service::note(const httplib::Request& request) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request.method + " " + request.path);
+}
+
+} // namespace bv::test
