@@ -13,6 +13,8 @@ const { HttpError, badRequest, notFound } = require('./http');
 const STATUSES = ['ACTIVE', 'WAITING', 'CLOSED'];
 const LANGUAGES = ['en', 'de', 'tr', 'es', 'fr', 'it', 'pt', 'nl'];
 const MAX_THREAD = 500;
+const MAX_SESSIONS = 1000;
+const MAX_STORED_BYTES = 512 * 1024 * 1024;
 
 // MIME types served back under their own type; anything else is served as a plain download.
 const SERVED_TYPES = new Set([
@@ -61,6 +63,7 @@ class Store {
     this.tenant = {...demo.tenant };
     this.accounts = demo.accounts.map((a) => ({...a }));
     this.files = new Map();
+    this.storedBytes = 0;
     this.failures.clear();
     if (!keepSessions) {
       this.sessions.clear();
@@ -94,6 +97,7 @@ class Store {
     const key = email.trim().toLowerCase();
     const now = this.now();
     const recent = (this.failures.get(key) || []).filter((t) => now - t < 60000);
+    if (this.failures.size > 10000) this.failures.clear();
     if (recent.length >= 10) throw new HttpError(429, 'RATE_LIMITED', 'Too many sign-in attempts');
     const account = this.accounts.find((a) => a.email === key);
     const stored = account && this.credentials.get(account.id);
@@ -105,6 +109,11 @@ class Store {
     this.failures.delete(key);
     const token = crypto.randomBytes(32).toString('base64url');
     this.sessions.set(hashToken(token), { userId: account.id, issuedAt: now });
+    // Maps keep insertion order: the oldest sessions go first.
+    for (const hash of this.sessions.keys()) {
+      if (this.sessions.size <= MAX_SESSIONS) break;
+      this.sessions.delete(hash);
+    }
     this.saveSessions();
     return { token, user: this.userOut(account), tenant: this.tenantOut() };
   }
@@ -144,9 +153,15 @@ class Store {
 
   // ---- files ----
 
+  // Links to files need no session (the program fetches previews without one), so their ids
+  // are not guessable.
   addFile({ name, mime, bytes }) {
-    const id = this.nextId('fl');
+    if (this.storedBytes + bytes.length > MAX_STORED_BYTES) {
+      throw new HttpError(507, 'STORAGE_FULL', 'No room for more files');
+    }
+    const id = `fl-${crypto.randomBytes(12).toString('hex')}`;
     this.files.set(id, { id, name, mime, bytes, createdAt: this.timestamp() });
+    this.storedBytes += bytes.length;
     return id;
   }
 
