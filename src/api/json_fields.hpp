@@ -4,14 +4,13 @@
 // and fail on null, lenient lists drop the elements that do not read. Text only from strings,
 // flags only from true or false, unsigned integers only from integer literals in range.
 //
-// A record read from the response text carries its document, which refuses the object when one
-// of the record's own keys occurred twice in it. A record read from an already parsed value (an
-// element of a lenient list and everything inside it) carries none and sees the last occurrence.
+// A record read from the response text refuses its object when one of its own keys occurs twice
+// in it. A record read from an already parsed value (an element of a lenient list and everything
+// inside it) takes the last occurrence, as the parsed value would hold it.
 
-#include "api/json_document.hpp"
+#include "api/json_tree.hpp"
 #include "api/reader.hpp"
 
-#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,14 +19,23 @@
 
 namespace bv::api {
 
+// Where one value is read: a node of a tree, and whether it is read as the response text.
+struct JsonAt {
+    const JsonTree& tree;
+    JsonTree::Index index;
+    bool from_text;
+
+    JsonTree::Kind kind() const { return tree.kind(index); }
+};
+
 class Fields;
 
 // One scalar or untyped value; false when the JSON kind or range does not fit.
-bool read_value(const Json& v, const JsonDocument* doc, std::string& out);
-bool read_value(const Json& v, const JsonDocument* doc, bool& out);
-bool read_value(const Json& v, const JsonDocument* doc, std::uint32_t& out);
-bool read_value(const Json& v, const JsonDocument* doc, std::uint64_t& out);
-bool read_value(const Json& v, const JsonDocument* doc, Json& out);
+bool read_value(JsonAt v, std::string& out);
+bool read_value(JsonAt v, bool& out);
+bool read_value(JsonAt v, std::uint32_t& out);
+bool read_value(JsonAt v, std::uint64_t& out);
+bool read_value(JsonAt v, Json& out);
 
 // A record type: one that has `void read_fields(Fields&, T&)` naming its fields.
 template <class T>
@@ -37,27 +45,31 @@ concept Record = requires(Fields& f, T& t) {
 
 // A nested record; false when the value is not an object or a field fails.
 template <Record T>
-bool read_value(const Json& v, const JsonDocument* doc, T& out);
+bool read_value(JsonAt v, T& out);
+
+// The lenient reading of a list field's value: null gives the empty list, an array gives its
+// elements that read (each as an already parsed value), in their order; any other JSON kind is a
+// failure of the enclosing record.
+template <Record T>
+std::optional<std::vector<T>> lossy_list(JsonAt v);
 
 class Fields {
 public:
-    // `object` must be a JSON object; `doc` is its document when read from the response text.
-    Fields(const Json& object, const JsonDocument* doc)
-        : object_(*object.get_ptr<const Json::object_t*>()), doc_(doc),
-          repeated_(doc != nullptr ? doc->repeated_keys(object) : nullptr) {}
+    // `object` must be a JSON object.
+    explicit Fields(JsonAt object) : object_(object) {}
 
     template <class T>
     void required(std::string_view key, T& out) {
-        const Json* v = find(key);
-        if (v == nullptr || v->is_null() || !read_value(*v, doc_, out)) ok_ = false;
+        auto v = find(key);
+        if (!v || v->kind() == JsonTree::Kind::Null || !read_value(*v, out)) ok_ = false;
     }
 
     template <class T>
     void optional(std::string_view key, std::optional<T>& out) {
-        const Json* v = find(key);
-        if (v == nullptr || v->is_null()) return;
+        auto v = find(key);
+        if (!v || v->kind() == JsonTree::Kind::Null) return;
         T value{};
-        if (read_value(*v, doc_, value))
+        if (read_value(*v, value))
             out = std::move(value);
         else
             ok_ = false;
@@ -65,67 +77,62 @@ public:
 
     template <class T>
     void defaulted(std::string_view key, T& out) {
-        const Json* v = find(key);
-        if (v == nullptr) return;
-        if (v->is_null() || !read_value(*v, doc_, out)) ok_ = false;
+        auto v = find(key);
+        if (!v) return;
+        if (v->kind() == JsonTree::Kind::Null || !read_value(*v, out)) ok_ = false;
     }
 
-    // A lenient list: absent or null gives the empty list; see lossy_vec.
+    // A lenient list: absent gives the empty list; otherwise as lossy_list.
     template <class T>
-    void lenient(std::string_view key, std::vector<T>& out);
+    void lenient(std::string_view key, std::vector<T>& out) {
+        auto v = find(key);
+        if (!v) return;
+        if (auto list = lossy_list<T>(*v))
+            out = std::move(*list);
+        else
+            ok_ = false;
+    }
 
     bool ok() const { return ok_; }
 
 private:
-    // The value of an own key, or null when absent; a key repeated in text fails the record.
-    const Json* find(std::string_view key) {
-        if (repeated_ != nullptr) {
-            for (const auto& k : *repeated_)
-                if (k == key) ok_ = false;
+    // The value of an own key (its last occurrence), or none when absent. From the response text
+    // a second occurrence fails the record.
+    std::optional<JsonAt> find(std::string_view key) {
+        const JsonTree& t = object_.tree;
+        std::optional<JsonTree::Index> found;
+        for (auto c = object_.index + 1; c < t.end(object_.index); c = t.end(c)) {
+            if (t.key(c) != key) continue;
+            if (found && object_.from_text) ok_ = false;
+            found = c;
         }
-        auto it = object_.find(key);
-        return it == object_.end() ? nullptr : &it->second;
+        if (!found) return std::nullopt;
+        return JsonAt{t, *found, object_.from_text};
     }
 
-    const Json::object_t& object_;
-    const JsonDocument* doc_;
-    const std::vector<std::string>* repeated_;
+    JsonAt object_;
     bool ok_ = true;
 };
 
 template <Record T>
-bool read_value(const Json& v, const JsonDocument* doc, T& out) {
-    if (!v.is_object()) return false;
-    Fields fields(v, doc);
+bool read_value(JsonAt v, T& out) {
+    if (v.kind() != JsonTree::Kind::Object) return false;
+    Fields fields(v);
     read_fields(fields, out);
     return fields.ok();
 }
 
-// The lenient reading of a list field's value: null gives the empty list, an array gives its
-// elements that read (each from the already parsed value, so a repeated key takes its last
-// occurrence), in their order; any other JSON kind is a failure of the enclosing record.
-template <class T>
-std::optional<std::vector<T>> lossy_vec(const Json& value) {
+template <Record T>
+std::optional<std::vector<T>> lossy_list(JsonAt v) {
     std::vector<T> out;
-    if (value.is_null()) return out;
-    const auto* elements = value.get_ptr<const Json::array_t*>();
-    if (elements == nullptr) return std::nullopt;
-    out.reserve(elements->size());
-    for (const Json& element : *elements) {
+    if (v.kind() == JsonTree::Kind::Null) return out;
+    if (v.kind() != JsonTree::Kind::Array) return std::nullopt;
+    const JsonTree& t = v.tree;
+    for (auto c = v.index + 1; c < t.end(v.index); c = t.end(c)) {
         T record{};
-        if (read_value(element, nullptr, record)) out.push_back(std::move(record));
+        if (read_value(JsonAt{t, c, false}, record)) out.push_back(std::move(record));
     }
     return out;
-}
-
-template <class T>
-void Fields::lenient(std::string_view key, std::vector<T>& out) {
-    const Json* v = find(key);
-    if (v == nullptr) return;
-    if (auto list = lossy_vec<T>(*v))
-        out = std::move(*list);
-    else
-        ok_ = false;
 }
 
 } // namespace bv::api

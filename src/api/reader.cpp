@@ -6,63 +6,51 @@
 
 namespace bv::api {
 
-bool read_value(const Json& v, const JsonDocument*, std::string& out) {
-    const auto* s = v.get_ptr<const Json::string_t*>();
-    if (s == nullptr) return false;
-    out = *s;
+bool read_value(JsonAt v, std::string& out) {
+    if (v.kind() != JsonTree::Kind::String) return false;
+    out = v.tree.text(v.index);
     return true;
 }
 
-bool read_value(const Json& v, const JsonDocument*, bool& out) {
-    const auto* b = v.get_ptr<const Json::boolean_t*>();
-    if (b == nullptr) return false;
-    out = *b;
+bool read_value(JsonAt v, bool& out) {
+    if (v.kind() != JsonTree::Kind::True && v.kind() != JsonTree::Kind::False) return false;
+    out = v.kind() == JsonTree::Kind::True;
     return true;
 }
 
-// Only a literal written without sign, fraction or exponent arrives as an unsigned number: "-0"
-// and "-1" arrive signed, "3.0", "1e3" and anything above the 64-bit range as floating point.
-bool read_value(const Json& v, const JsonDocument*, std::uint64_t& out) {
-    const auto* n = v.get_ptr<const Json::number_unsigned_t*>();
-    if (n == nullptr) return false;
-    out = *n;
+// Only a literal written without sign, fraction or exponent is Unsigned: "-0" and "-1" are
+// Signed, "3.0", "1e3" and anything above the 64-bit range are Float.
+bool read_value(JsonAt v, std::uint64_t& out) {
+    if (v.kind() != JsonTree::Kind::Unsigned) return false;
+    out = v.tree.unsigned_value(v.index);
     return true;
 }
 
-bool read_value(const Json& v, const JsonDocument* doc, std::uint32_t& out) {
+bool read_value(JsonAt v, std::uint32_t& out) {
     std::uint64_t wide = 0;
-    if (!read_value(v, doc, wide) || wide > std::numeric_limits<std::uint32_t>::max()) return false;
+    if (!read_value(v, wide) || wide > std::numeric_limits<std::uint32_t>::max()) return false;
     out = static_cast<std::uint32_t>(wide);
     return true;
 }
 
-bool read_value(const Json& v, const JsonDocument*, Json& out) {
-    out = v;
+bool read_value(JsonAt v, Json& out) {
+    out = v.tree.to_json(v.index);
     return true;
 }
-
-namespace {
-
-template <class T>
-void read_envelope(Fields& f, bool& success, std::optional<T>& data) {
-    f.defaulted("success", success);
-    f.optional("data", data);
-}
-
-} // namespace
 
 template <class T>
 std::optional<T> read_payload(std::string_view body) {
     try {
-        auto doc = JsonDocument::parse(body);
-        if (!doc || !doc->root().is_object()) return std::nullopt;
-        Fields f(doc->root(), &*doc);
+        const auto tree = JsonTree::parse(body);
+        if (!tree || tree->kind(JsonTree::root) != JsonTree::Kind::Object) return std::nullopt;
+        Fields envelope(JsonAt{*tree, JsonTree::root, true});
         bool success = false;
         std::optional<T> data;
-        read_envelope(f, success, data);
-        if (!f.ok() || !success || !data) return std::nullopt;
+        envelope.defaulted("success", success);
+        envelope.optional("data", data);
+        if (!envelope.ok() || !success || !data) return std::nullopt;
         return data;
-    } catch (...) {
+    } catch (...) { // only lack of memory can throw here; the answer counts as unreadable
         return std::nullopt;
     }
 }
@@ -70,10 +58,9 @@ std::optional<T> read_payload(std::string_view body) {
 template <class T>
 std::optional<T> read_from_text(std::string_view text) {
     try {
-        auto doc = JsonDocument::parse(text);
-        if (!doc) return std::nullopt;
+        const auto tree = JsonTree::parse(text);
         T out{};
-        if (!read_value(doc->root(), &*doc, out)) return std::nullopt;
+        if (!tree || !read_value(JsonAt{*tree, JsonTree::root, true}, out)) return std::nullopt;
         return out;
     } catch (...) {
         return std::nullopt;
@@ -83,9 +70,21 @@ std::optional<T> read_from_text(std::string_view text) {
 template <class T>
 std::optional<T> read_from_value(const nlohmann::json& value) {
     try {
+        const auto tree = JsonTree::from_json(value);
         T out{};
-        if (!read_value(value, nullptr, out)) return std::nullopt;
+        if (!tree || !read_value(JsonAt{*tree, JsonTree::root, false}, out)) return std::nullopt;
         return out;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+template <class T>
+std::optional<std::vector<T>> lossy_vec(const nlohmann::json& value) {
+    try {
+        const auto tree = JsonTree::from_json(value);
+        if (!tree) return std::nullopt;
+        return lossy_list<T>(JsonAt{*tree, JsonTree::root, false});
     } catch (...) {
         return std::nullopt;
     }
