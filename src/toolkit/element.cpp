@@ -1,0 +1,29 @@
+#include "toolkit/element.hpp"
+
+#include <algorithm>
+
+namespace bv::toolkit {
+namespace {
+
+// The nearest offset at or before `offset` that does not split a UTF-8 sequence.
+std::size_t char_boundary(const std::string& text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    while (offset > 0 && offset < text.size() &&
+           (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) {
+        --offset;
+    }
+    return offset;
+}
+
+} // namespace
+
+EditorContent perform(EditorContent content, const EditorAction& action) {
+    if (action.is_edit()) content.text = action.text;
+    // Offsets come from the widget, but an action may also be replayed on newer contents: clamp
+    // them so the cursor always sits inside the text and on a character boundary.
+    content.position = char_boundary(content.text, action.position);
+    content.anchor = char_boundary(content.text, action.anchor);
+    return content;
+}
+
+} // namespace bv::toolkit

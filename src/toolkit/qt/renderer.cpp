@@ -1,0 +1,487 @@
+#include "toolkit/qt/renderer.hpp"
+
+#include "toolkit/qt/box_layout.hpp"
+#include "toolkit/qt/convert.hpp"
+#include "toolkit/qt/flow_layout.hpp"
+
+#include <QBoxLayout>
+#include <QScrollBar>
+
+#include <unordered_map>
+
+namespace bv::toolkit::qt {
+
+struct Node {
+    std::size_t kind = 0;
+    std::optional<std::string> key;
+    std::string id;
+    QWidget* widget = nullptr; // owned by its Qt parent
+    std::vector<std::unique_ptr<Node>> children;
+    // How the node sits in its parent's layout, as last applied.
+    int stretch = -1;
+    Qt::Alignment alignment{};
+    // The sizes last applied to the widget.
+    std::optional<Length> width, height;
+    std::optional<float> max_width, max_height;
+    std::optional<Padding> padding;
+    std::optional<float> spacing;
+};
+
+namespace {
+
+template <class T>
+constexpr std::size_t kind_of() {
+    return Element::Node(std::in_place_type<T>).index();
+}
+
+struct Lengths {
+    Length width, height;
+};
+
+Lengths lengths_of(const Element& element) {
+    return std::visit(
+        [](const auto& n) -> Lengths {
+            using T = std::decay_t<decltype(n)>;
+            if constexpr (std::is_same_v<T, Column> || std::is_same_v<T, Row> ||
+                          std::is_same_v<T, Container> || std::is_same_v<T, Button> ||
+                          std::is_same_v<T, Scrollable> || std::is_same_v<T, Space> ||
+                          std::is_same_v<T, Image>) {
+                return {n.width, n.height};
+            } else if constexpr (std::is_same_v<T, Text> || std::is_same_v<T, TextInput> ||
+                                 std::is_same_v<T, WrapRow>) {
+                return {n.width, Length::shrink()};
+            } else if constexpr (std::is_same_v<T, Editor>) {
+                return {Length::fill(), Length::shrink()};
+            } else if constexpr (std::is_same_v<T, Rule>) {
+                return n.horizontal ? Lengths{Length::fill(), Length::fixed(n.thickness)}
+                                    : Lengths{Length::fixed(n.thickness), Length::fill()};
+            } else {
+                return {Length::shrink(), Length::shrink()};
+            }
+        },
+        element.node);
+}
+
+Qt::Alignment horizontal(Align a) {
+    return a == Align::Start    ? Qt::AlignLeft
+           : a == Align::Center ? Qt::AlignHCenter
+                                : Qt::AlignRight;
+}
+Qt::Alignment vertical(Align a) {
+    return a == Align::Start    ? Qt::AlignTop
+           : a == Align::Center ? Qt::AlignVCenter
+                                : Qt::AlignBottom;
+}
+
+QSizePolicy::Policy policy_of(Length length) {
+    switch (length.kind) {
+    case Length::Kind::Fill:
+        return QSizePolicy::Expanding;
+    case Length::Kind::Fixed:
+        return QSizePolicy::Fixed;
+    case Length::Kind::Shrink:
+        break;
+    }
+    return QSizePolicy::Preferred;
+}
+
+int px(float v) {
+    return static_cast<int>(std::lround(v));
+}
+
+// Applies lengths and limits to the widget, touching Qt only for what changed.
+void apply_size(Node& node, Length width, Length height, std::optional<float> max_width = {},
+                std::optional<float> max_height = {}) {
+    QWidget* w = node.widget;
+    if (node.width != width || node.height != height) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setHorizontalPolicy(policy_of(width));
+        policy.setVerticalPolicy(policy_of(height));
+        w->setSizePolicy(policy);
+    }
+    if (node.width != width || node.max_width != max_width) {
+        if (width.kind == Length::Kind::Fixed) {
+            w->setFixedWidth(px(max_width ? std::min(width.value, *max_width) : width.value));
+        } else {
+            w->setMinimumWidth(0);
+            w->setMaximumWidth(max_width ? px(*max_width) : QWIDGETSIZE_MAX);
+        }
+    }
+    if (node.height != height || node.max_height != max_height) {
+        if (height.kind == Length::Kind::Fixed) {
+            w->setFixedHeight(px(max_height ? std::min(height.value, *max_height) : height.value));
+        } else {
+            w->setMinimumHeight(0);
+            w->setMaximumHeight(max_height ? px(*max_height) : QWIDGETSIZE_MAX);
+        }
+    }
+    node.width = width;
+    node.height = height;
+    node.max_width = max_width;
+    node.max_height = max_height;
+}
+
+void apply_padding(Node& node, QLayout* layout, const Padding& padding) {
+    if (node.padding == padding) return;
+    node.padding = padding;
+    layout->setContentsMargins(to_margins(padding));
+}
+
+void apply_font(QWidget* w, std::optional<float>& shown, std::optional<float> size) {
+    const float want = size.value_or(default_text_size);
+    if (shown == want) return;
+    shown = want;
+    w->setFont(font_of_size(want));
+}
+
+// The widget of a node placed at `index` of a box or flow layout.
+template <class Layout>
+void insert_at(Layout* layout, int index, QWidget* w, int stretch, Qt::Alignment alignment) {
+    if constexpr (std::is_same_v<Layout, FlowLayout>) {
+        (void)stretch;
+        (void)alignment;
+        layout->insert_widget(index, w);
+    } else {
+        layout->insertWidget(index, w, stretch, alignment);
+    }
+}
+
+} // namespace
+
+Renderer::Renderer(QWidget* host, Emit out) : host_(host), emit_(std::move(out)) {
+    auto* layout = new QVBoxLayout(host_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::render(const Element& root, const Theme& theme) {
+    theme_ = &theme;
+    colors_ = input_colors(theme);
+    created_ = 0;
+    QWidget* before = root_ ? root_->widget : nullptr;
+    root_ = reconcile(std::move(root_), root, host_);
+    if (root_->widget != before) {
+        host_->layout()->addWidget(root_->widget);
+        root_->widget->show();
+    }
+    theme_ = nullptr;
+}
+
+std::unique_ptr<Node> Renderer::reconcile(std::unique_ptr<Node> node, const Element& element,
+                                          QWidget* parent) {
+    if (node && node->kind == element.node.index() && node->key == element.key) {
+        update(*node, element);
+        return node;
+    }
+    if (node) delete node->widget;
+    return make(element, parent);
+}
+
+std::unique_ptr<Node> Renderer::make(const Element& element, QWidget* parent) {
+    ++created_;
+    auto node = std::make_unique<Node>();
+    node->kind = element.node.index();
+    node->key = element.key;
+    const Emit* out = &emit_;
+    node->widget = std::visit(
+        [&](const auto& n) -> QWidget* {
+            using T = std::decay_t<decltype(n)>;
+            if constexpr (std::is_same_v<T, Column>) {
+                auto* w = new QWidget(parent);
+                new BoxLayout(QBoxLayout::TopToBottom, w);
+                return w;
+            } else if constexpr (std::is_same_v<T, Row>) {
+                auto* w = new QWidget(parent);
+                new BoxLayout(QBoxLayout::LeftToRight, w);
+                return w;
+            } else if constexpr (std::is_same_v<T, WrapRow>) {
+                auto* w = new QWidget(parent);
+                auto* layout = new FlowLayout(w);
+                layout->setContentsMargins(0, 0, 0, 0);
+                return w;
+            } else if constexpr (std::is_same_v<T, Container>) {
+                auto* w = new BoxWidget(parent);
+                new QVBoxLayout(w);
+                return w;
+            } else if constexpr (std::is_same_v<T, Text>) {
+                return new LabelWidget(parent);
+            } else if constexpr (std::is_same_v<T, Button>) {
+                auto* w = new ButtonWidget(out, parent);
+                new QVBoxLayout(w);
+                return w;
+            } else if constexpr (std::is_same_v<T, TextInput>) {
+                return new LineEditWidget(out, parent);
+            } else if constexpr (std::is_same_v<T, Editor>) {
+                return new EditorWidget(out, parent);
+            } else if constexpr (std::is_same_v<T, CheckBox>) {
+                return new CheckWidget(out, parent);
+            } else if constexpr (std::is_same_v<T, Scrollable>) {
+                return new ScrollWidget(parent);
+            } else if constexpr (std::is_same_v<T, Rule>) {
+                return new RuleWidget(parent);
+            } else if constexpr (std::is_same_v<T, Image>) {
+                return new ImageWidget(parent);
+            } else {
+                static_assert(std::is_same_v<T, Space>);
+                return new QWidget(parent);
+            }
+        },
+        element.node);
+    if (auto* layout = node->widget->layout()) layout->setContentsMargins(0, 0, 0, 0);
+    update(*node, element);
+    return node;
+}
+
+void Renderer::update(Node& node, const Element& element) {
+    QWidget* widget = node.widget;
+    if (node.id != element.id) {
+        node.id = element.id;
+        widget->setObjectName(to_qstring(element.id));
+    }
+    const Theme& theme = *theme_;
+    std::visit(
+        [&](const auto& n) {
+            using T = std::decay_t<decltype(n)>;
+            if constexpr (std::is_same_v<T, Column> || std::is_same_v<T, Row>) {
+                constexpr bool is_column = std::is_same_v<T, Column>;
+                auto* layout = static_cast<BoxLayout*>(widget->layout());
+                apply_size(node, n.width, n.height);
+                apply_padding(node, layout, n.padding);
+                if (node.spacing != n.spacing) {
+                    node.spacing = n.spacing;
+                    layout->setSpacing(px(n.spacing));
+                }
+                if constexpr (is_column) {
+                    sync_children(node, layout, n.children, Qt::Vertical, n.align_x);
+                } else {
+                    sync_children(node, layout, n.children, Qt::Horizontal, n.align_y);
+                }
+            } else if constexpr (std::is_same_v<T, WrapRow>) {
+                auto* layout = static_cast<FlowLayout*>(widget->layout());
+                apply_size(node, n.width, Length::shrink());
+                layout->set_spacing(px(n.spacing), px(n.line_spacing));
+                sync_children(node, layout, n.children, Qt::Horizontal, Align::Start);
+            } else if constexpr (std::is_same_v<T, Container>) {
+                auto* box = static_cast<BoxWidget*>(widget);
+                apply_size(node, n.width, n.height, n.max_width, n.max_height);
+                apply_padding(node, widget->layout(), n.padding);
+                box->set_style(n.style ? std::optional(n.style(theme)) : std::nullopt);
+                const Lengths child = lengths_of(*n.child);
+                Qt::Alignment alignment{};
+                if (child.width.kind != Length::Kind::Fill) alignment |= horizontal(n.align_x);
+                if (child.height.kind != Length::Kind::Fill) alignment |= vertical(n.align_y);
+                sync_child(node, *n.child, alignment);
+            } else if constexpr (std::is_same_v<T, Text>) {
+                auto* label = static_cast<LabelWidget*>(widget);
+                if (node.width != n.width) {
+                    label->setWordWrap(n.wrap);
+                    QSizePolicy policy = label->sizePolicy();
+                    policy.setHorizontalPolicy(policy_of(n.width));
+                    label->setSizePolicy(policy);
+                }
+                apply_size(node, n.width, Length::shrink());
+                if (label->wordWrap() != n.wrap) label->setWordWrap(n.wrap);
+                const Qt::Alignment align = horizontal(n.align_x) | Qt::AlignVCenter;
+                if (label->alignment() != align) label->setAlignment(align);
+                if (label->content != n.content || label->text().isEmpty() != n.content.empty()) {
+                    label->content = n.content;
+                    label->setText(to_qstring(n.content));
+                }
+                if (label->size != n.size.value_or(default_text_size) || label->bold != n.bold) {
+                    label->size = n.size.value_or(default_text_size);
+                    label->bold = n.bold;
+                    label->setFont(font_of_size(n.size, n.bold));
+                }
+                const std::optional<Color> color =
+                    n.style ? n.style(theme).color : std::optional<Color>{};
+                if (color != label->color) {
+                    label->color = color;
+                    if (color) {
+                        QPalette palette;
+                        palette.setColor(QPalette::WindowText, to_qcolor(*color));
+                        label->setPalette(palette);
+                    } else {
+                        label->setPalette(QPalette());
+                    }
+                }
+            } else if constexpr (std::is_same_v<T, Button>) {
+                auto* button = static_cast<ButtonWidget*>(widget);
+                apply_size(node, n.width, n.height);
+                apply_padding(node, widget->layout(), n.padding);
+                const ButtonStyleFn& fn = n.style;
+                std::array<ButtonStyle, 4> styles;
+                for (int s = 0; s < 4; ++s) {
+                    const auto status = static_cast<ButtonStatus>(s);
+                    styles[s] = fn ? fn(theme, status) : styles::primary_button(theme, status);
+                }
+                button->set_styles(styles);
+                button->set_on_press(n.on_press);
+                const Lengths child = lengths_of(*n.child);
+                Qt::Alignment alignment{};
+                if (child.width.kind != Length::Kind::Fill) alignment |= Qt::AlignLeft;
+                if (child.height.kind != Length::Kind::Fill) alignment |= Qt::AlignVCenter;
+                sync_child(node, *n.child, alignment);
+                // The child is drawn on the button; the pointer belongs to the button.
+                node.children.front()->widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+            } else if constexpr (std::is_same_v<T, TextInput>) {
+                auto* input = static_cast<LineEditWidget*>(widget);
+                apply_size(node, n.width, Length::shrink());
+                input->set_look(colors_, n.padding);
+                apply_font(input, input->size, n.size);
+                const QString placeholder = to_qstring(n.placeholder);
+                if (input->placeholderText() != placeholder) input->setPlaceholderText(placeholder);
+                const auto mode = n.secure ? QLineEdit::Password : QLineEdit::Normal;
+                if (input->echoMode() != mode) input->setEchoMode(mode);
+                input->set_handlers(n.on_input, n.on_submit);
+                input->set_value(n.value);
+            } else if constexpr (std::is_same_v<T, Editor>) {
+                auto* editor = static_cast<EditorWidget*>(widget);
+                editor->set_look(colors_, n.padding);
+                apply_font(editor, editor->size, n.size);
+                const QString placeholder = to_qstring(n.placeholder);
+                if (editor->placeholderText() != placeholder) {
+                    editor->setPlaceholderText(placeholder);
+                }
+                editor->set_handlers(n.on_action, n.key_binding);
+                editor->set_content(n.content);
+                editor->set_heights(n.min_height, n.max_height);
+            } else if constexpr (std::is_same_v<T, CheckBox>) {
+                auto* check = static_cast<CheckWidget*>(widget);
+                if (check->label != n.label) {
+                    check->label = n.label;
+                    check->setText(to_qstring(n.label));
+                }
+                apply_font(check, check->size, n.size);
+                if (check->isChecked() != n.checked) check->setChecked(n.checked);
+                check->set_on_toggle(n.on_toggle);
+                check->set_colors(colors_);
+            } else if constexpr (std::is_same_v<T, Scrollable>) {
+                auto* scroll = static_cast<ScrollWidget*>(widget);
+                apply_size(node, n.width, n.height);
+                scroll->set_colors(colors_);
+                QWidget* before = node.children.empty() ? nullptr : node.children.front()->widget;
+                std::unique_ptr<Node> child =
+                    reconcile(node.children.empty() ? nullptr : std::move(node.children.front()),
+                              *n.child, scroll->viewport());
+                if (child->widget != before) {
+                    scroll->takeWidget(); // the old one is already deleted or reused
+                    scroll->setWidget(child->widget);
+                    child->widget->setAutoFillBackground(false);
+                    child->widget->show();
+                }
+                node.children.clear();
+                node.children.push_back(std::move(child));
+                scroll->set_anchor_bottom(n.anchor_bottom);
+            } else if constexpr (std::is_same_v<T, Rule>) {
+                static_cast<RuleWidget*>(widget)->set_rule(n.horizontal, n.thickness,
+                                                           theme.extended.background.strong.color);
+            } else if constexpr (std::is_same_v<T, Space>) {
+                apply_size(node, n.width, n.height);
+            } else if constexpr (std::is_same_v<T, Image>) {
+                auto* image = static_cast<ImageWidget*>(widget);
+                image->set_source(n.source);
+                image->set_radius(n.radius);
+                apply_size(node, n.width, n.height);
+            }
+        },
+        element.node);
+}
+
+void Renderer::sync_child(Node& node, const Element& child, Qt::Alignment alignment) {
+    auto* layout = static_cast<QBoxLayout*>(node.widget->layout());
+    QWidget* before = node.children.empty() ? nullptr : node.children.front()->widget;
+    std::unique_ptr<Node> next = reconcile(
+        node.children.empty() ? nullptr : std::move(node.children.front()), child, node.widget);
+    if (next->widget != before) {
+        layout->addWidget(next->widget, 0, alignment);
+        next->alignment = alignment;
+        next->widget->show();
+    } else if (next->alignment != alignment) {
+        layout->setAlignment(next->widget, alignment);
+        next->alignment = alignment;
+    }
+    node.children.clear();
+    node.children.push_back(std::move(next));
+}
+
+template <class Layout>
+void Renderer::sync_children(Node& node, Layout* layout, const std::vector<Element>& children,
+                             Qt::Orientation direction, Align cross) {
+    auto& old = node.children;
+    std::unordered_map<std::string_view, std::size_t> by_key;
+    for (std::size_t j = 0; j < old.size(); ++j) {
+        if (old[j]->key) by_key.emplace(*old[j]->key, j);
+    }
+    std::vector<std::unique_ptr<Node>> next(children.size());
+    bool fill_main = false;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const Element& element = children[i];
+        std::unique_ptr<Node>* match = nullptr;
+        if (element.key) {
+            if (auto it = by_key.find(*element.key); it != by_key.end()) match = &old[it->second];
+        } else if (i < old.size() && !old[i]->key) {
+            match = &old[i];
+        }
+        next[i] = reconcile(match && *match ? std::move(*match) : nullptr, element, node.widget);
+        const Lengths lengths = lengths_of(element);
+        fill_main |=
+            (direction == Qt::Vertical ? lengths.height : lengths.width).kind == Length::Kind::Fill;
+    }
+    for (auto& left : old) {
+        if (left) delete left->widget; // leaves the layout with it
+    }
+
+    // Place the widgets in order; a reorder or insertion rebuilds the layout's item list, an
+    // in-place update leaves it alone.
+    int count = 0;
+    if constexpr (std::is_same_v<Layout, FlowLayout>) {
+        count = layout->count();
+    } else {
+        count = layout->content_count();
+    }
+    bool in_order = count == static_cast<int>(next.size());
+    for (std::size_t i = 0; in_order && i < next.size(); ++i) {
+        in_order = layout->itemAt(static_cast<int>(i))->widget() == next[i]->widget;
+    }
+    if (!in_order) {
+        if constexpr (std::is_same_v<Layout, FlowLayout>) {
+            while (QLayoutItem* item = layout->takeAt(0))
+                delete item;
+        } else {
+            layout->clear();
+        }
+    }
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        Node& child = *next[i];
+        const Lengths lengths = lengths_of(children[i]);
+        const bool fill_cross =
+            (direction == Qt::Vertical ? lengths.width : lengths.height).kind == Length::Kind::Fill;
+        const bool fills =
+            (direction == Qt::Vertical ? lengths.height : lengths.width).kind == Length::Kind::Fill;
+        const int stretch = fills ? 1 : 0;
+        Qt::Alignment alignment{};
+        if (!fill_cross)
+            alignment = direction == Qt::Vertical ? horizontal(cross) : vertical(cross);
+        if (!in_order) {
+            insert_at(layout, static_cast<int>(i), child.widget, stretch, alignment);
+            child.stretch = stretch;
+            child.alignment = alignment;
+            if (child.widget->isHidden()) child.widget->show();
+        } else if constexpr (!std::is_same_v<Layout, FlowLayout>) {
+            if (child.stretch != stretch) {
+                layout->setStretchFactor(child.widget, stretch);
+                child.stretch = stretch;
+            }
+            if (child.alignment != alignment) {
+                layout->setAlignment(child.widget, alignment);
+                child.alignment = alignment;
+            }
+        }
+    }
+    if constexpr (!std::is_same_v<Layout, FlowLayout>) layout->set_packed(!fill_main);
+    node.children = std::move(next);
+}
+
+} // namespace bv::toolkit::qt

@@ -1,0 +1,49 @@
+#pragma once
+// Turns element trees into Qt widgets. The first tree builds widgets; every later tree is
+// reconciled with the live ones: an element with the same kind at the same position (or, among
+// keyed siblings, with the same key) updates its widget in place, anything else replaces it. So
+// widgets keep their focus, cursor, selection and scroll position across rebuilds, and only what
+// changed reaches Qt.
+
+#include "toolkit/element.hpp"
+#include "toolkit/qt/widgets.hpp"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace bv::toolkit::qt {
+
+struct Node;
+
+class Renderer {
+public:
+    // Widgets go into `host` (which gets a layout of its own); their messages go to `out`.
+    Renderer(QWidget* host, Emit out);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    void render(const Element& root, const Theme& theme);
+    // How many widgets the last render made anew (replacing or adding).
+    std::size_t created() const { return created_; }
+
+private:
+    std::unique_ptr<Node> make(const Element& element, QWidget* parent);
+    std::unique_ptr<Node> reconcile(std::unique_ptr<Node> node, const Element& element,
+                                    QWidget* parent);
+    void update(Node& node, const Element& element);
+    template <class Layout>
+    void sync_children(Node& node, Layout* layout, const std::vector<Element>& children,
+                       Qt::Orientation direction, Align cross);
+    void sync_child(Node& node, const Element& child, Qt::Alignment alignment);
+
+    QWidget* host_;
+    Emit emit_;
+    const Theme* theme_ = nullptr;
+    InputColors colors_{};
+    std::unique_ptr<Node> root_;
+    std::size_t created_ = 0;
+};
+
+} // namespace bv::toolkit::qt

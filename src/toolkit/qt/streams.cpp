@@ -1,0 +1,170 @@
+#include "toolkit/qt/streams.hpp"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QThread>
+
+#include <thread>
+
+namespace bv::toolkit::qt {
+
+void Gate::post(Payload message, std::shared_ptr<SinkImpl> sink) {
+    std::lock_guard lock(mutex_);
+    if (!target_) return;
+    QMetaObject::invokeMethod(
+        target_,
+        [deliver = deliver_, message = std::move(message), sink = std::move(sink)]() mutable {
+            deliver(std::move(message), std::move(sink));
+        },
+        Qt::QueuedConnection);
+}
+
+void Gate::close() {
+    std::lock_guard lock(mutex_);
+    target_ = nullptr;
+}
+
+bool SinkImpl::send(Payload message) {
+    std::unique_lock lock(mutex_);
+    space_.wait(lock, [this] { return stopped_ || in_flight_ < capacity_; });
+    if (stopped_) return false;
+    ++in_flight_;
+    // Posted under the lock, so that once `stop` has returned no item can still be on its way.
+    gate_->post(std::move(message), shared_from_this());
+    return true;
+}
+
+bool SinkImpl::stopped() const {
+    std::lock_guard lock(mutex_);
+    return stopped_;
+}
+
+void SinkImpl::delivered() {
+    std::lock_guard lock(mutex_);
+    if (in_flight_ > 0) --in_flight_;
+    space_.notify_all();
+}
+
+void SinkImpl::stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    space_.notify_all();
+}
+
+WorkerPool::WorkerPool(std::size_t max_threads)
+    : state_(std::make_shared<State>()), max_threads_(std::max<std::size_t>(max_threads, 1)) {}
+
+WorkerPool::~WorkerPool() {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+    state_->jobs.clear();
+    state_->wake.notify_all();
+}
+
+void WorkerPool::submit(std::function<void()> job) {
+    std::lock_guard lock(state_->mutex);
+    state_->jobs.push_back(std::move(job));
+    if (state_->jobs.size() > state_->idle && state_->threads < max_threads_) {
+        ++state_->threads;
+        std::thread(&WorkerPool::work, state_).detach();
+    }
+    state_->wake.notify_one();
+}
+
+void WorkerPool::work(std::shared_ptr<State> state) {
+    std::unique_lock lock(state->mutex);
+    for (;;) {
+        ++state->idle;
+        state->wake.wait(lock, [&] { return state->stopping || !state->jobs.empty(); });
+        --state->idle;
+        if (state->stopping) break;
+        auto job = std::move(state->jobs.front());
+        state->jobs.pop_front();
+        lock.unlock();
+        job();
+        job = nullptr; // release what the job holds before waiting again
+        lock.lock();
+    }
+    --state->threads;
+}
+
+namespace {
+
+constexpr auto portal_service = "org.freedesktop.portal.Desktop";
+constexpr auto portal_path = "/org/freedesktop/portal/desktop";
+constexpr auto portal_interface = "org.freedesktop.portal.Settings";
+constexpr auto appearance_group = "org.freedesktop.appearance";
+constexpr auto scheme_key = "color-scheme";
+
+// The portal wraps the value once in SettingChanged and twice in Read's answer.
+std::optional<uint> scheme_of(QVariant value) {
+    while (value.userType() == qMetaTypeId<QDBusVariant>()) {
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    }
+    bool ok = false;
+    const uint scheme = value.toUInt(&ok);
+    return ok ? std::optional(scheme) : std::nullopt;
+}
+
+} // namespace
+
+AppearanceWatcher::AppearanceWatcher(std::function<void(Appearance)> on_change, QObject* parent)
+    : QObject(parent), on_change_(std::move(on_change)) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        bus.connect(portal_service, portal_path, portal_interface, "SettingChanged", this,
+                    SLOT(setting_changed(QString, QString, QDBusVariant)));
+    }
+}
+
+Appearance AppearanceWatcher::from_palette() {
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Appearance::Dark
+                                                                                : Appearance::Light;
+}
+
+void AppearanceWatcher::query(std::function<void(Appearance)> answer) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        answer(from_palette());
+        return;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portal_service, portal_path, portal_interface, "Read");
+    call << QString(appearance_group) << QString(scheme_key);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, answer = std::move(answer)] {
+                watcher->deleteLater();
+                const QDBusMessage reply = watcher->reply();
+                std::optional<uint> scheme;
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                    scheme = scheme_of(reply.arguments().front());
+                }
+                portal_ = scheme && (*scheme == 1 || *scheme == 2);
+                if (!portal_) {
+                    answer(from_palette());
+                } else {
+                    answer(*scheme == 1 ? Appearance::Dark : Appearance::Light);
+                }
+            });
+}
+
+void AppearanceWatcher::palette_changed() {
+    if (!portal_) on_change_(from_palette());
+}
+
+void AppearanceWatcher::setting_changed(const QString& group, const QString& key,
+                                        const QDBusVariant& value) {
+    if (group != appearance_group || key != scheme_key) return;
+    const auto scheme = scheme_of(value.variant());
+    if (!scheme) return;
+    portal_ = *scheme == 1 || *scheme == 2;
+    on_change_(portal_ ? (*scheme == 1 ? Appearance::Dark : Appearance::Light) : from_palette());
+}
+
+} // namespace bv::toolkit::qt

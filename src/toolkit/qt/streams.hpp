@@ -1,0 +1,105 @@
+#pragma once
+// What the runtime runs besides the window: the worker pool for commands, the sink that feeds a
+// custom stream's items to the update loop with back-pressure, and the system appearance.
+
+#include "toolkit/subscription.hpp"
+#include "toolkit/task.hpp"
+
+#include <QObject>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QDBusVariant;
+
+namespace bv::toolkit::qt {
+
+class SinkImpl;
+
+// The way from any thread back to the main thread. Once closed (the runtime is going away)
+// nothing more is delivered.
+class Gate {
+public:
+    using Deliver = std::function<void(Payload, std::shared_ptr<SinkImpl>)>;
+    // `deliver` runs on the thread of `target`, by a queued invocation.
+    Gate(QObject* target, Deliver deliver) : target_(target), deliver_(std::move(deliver)) {}
+    void post(Payload message, std::shared_ptr<SinkImpl> sink = {});
+    void close();
+
+private:
+    std::mutex mutex_;
+    QObject* target_;
+    Deliver deliver_;
+};
+
+// Thread-safe. Items count as in flight from `send` until the update loop applies them.
+class SinkImpl : public Sink, public std::enable_shared_from_this<SinkImpl> {
+public:
+    SinkImpl(std::size_t capacity, std::shared_ptr<Gate> gate)
+        : capacity_(std::max<std::size_t>(capacity, 1)), gate_(std::move(gate)) {}
+    bool send(Payload message) override;
+    bool stopped() const override;
+    // Main thread: one item reached the program.
+    void delivered();
+    // After this returns, no send gets through and waiting senders return false.
+    void stop();
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable space_;
+    std::size_t capacity_;
+    std::size_t in_flight_ = 0;
+    bool stopped_ = false;
+    std::shared_ptr<Gate> gate_;
+};
+
+// Threads for commands, made as work arrives (up to a limit) and kept while idle. Threads are
+// detached: a command still running when the pool goes finishes on its own, and its result is
+// dropped by the closed gate.
+class WorkerPool {
+public:
+    explicit WorkerPool(std::size_t max_threads = 16);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+    void submit(std::function<void()> job);
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> jobs;
+        std::size_t threads = 0, idle = 0;
+        bool stopping = false;
+    };
+    static void work(std::shared_ptr<State> state);
+    std::shared_ptr<State> state_;
+    std::size_t max_threads_;
+};
+
+// The system's light or dark appearance: the freedesktop settings portal's
+// "org.freedesktop.appearance" "color-scheme" (1 dark, 2 light), or the lightness of the
+// platform palette where the portal has no answer.
+class AppearanceWatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit AppearanceWatcher(std::function<void(Appearance)> on_change,
+                               QObject* parent = nullptr);
+    // Asks the portal without blocking; `answer` runs on the main thread.
+    void query(std::function<void(Appearance)> answer);
+    // The platform palette changed: counts only while the portal does not answer.
+    void palette_changed();
+    static Appearance from_palette();
+
+private slots:
+    void setting_changed(const QString& group, const QString& key, const QDBusVariant& value);
+
+private:
+    std::function<void(Appearance)> on_change_;
+    bool portal_ = false; // the portal answered with a preference
+};
+
+} // namespace bv::toolkit::qt

@@ -1,0 +1,594 @@
+#include "toolkit/qt/widgets.hpp"
+
+#include "toolkit/qt/convert.hpp"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace bv::toolkit::qt {
+
+QPainterPath rounded_path(const QRectF& rect, const Radius& radius) {
+    const qreal limit = std::min(rect.width(), rect.height()) / 2;
+    auto r = [limit](float v) { return std::clamp<qreal>(v, 0, limit); };
+    const qreal tl = r(radius.top_left), tr = r(radius.top_right), br = r(radius.bottom_right),
+                bl = r(radius.bottom_left);
+    QPainterPath path;
+    path.moveTo(rect.left() + tl, rect.top());
+    path.lineTo(rect.right() - tr, rect.top());
+    path.arcTo(rect.right() - 2 * tr, rect.top(), 2 * tr, 2 * tr, 90, -90);
+    path.lineTo(rect.right(), rect.bottom() - br);
+    path.arcTo(rect.right() - 2 * br, rect.bottom() - 2 * br, 2 * br, 2 * br, 0, -90);
+    path.lineTo(rect.left() + bl, rect.bottom());
+    path.arcTo(rect.left(), rect.bottom() - 2 * bl, 2 * bl, 2 * bl, 270, -90);
+    path.lineTo(rect.left(), rect.top() + tl);
+    path.arcTo(rect.left(), rect.top(), 2 * tl, 2 * tl, 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+QFont font_of_size(std::optional<float> size, bool bold) {
+    QFont font = QApplication::font();
+    font.setPixelSize(static_cast<int>(std::lround(size.value_or(default_text_size))));
+    font.setBold(bold);
+    return font;
+}
+
+InputColors input_colors(const Theme& theme) {
+    const auto& bg = theme.extended.background;
+    return {bg.base.color,
+            bg.base.text,
+            bg.base.text.with_alpha(0.45f),
+            bg.strong.color,
+            theme.palette.primary,
+            theme.extended.primary.weak.color,
+            theme.extended.primary.weak.text,
+            theme.extended.primary.base.text};
+}
+
+namespace {
+
+QString css(Color c) {
+    auto byte = [](float v) {
+        return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    };
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(byte(c.r))
+        .arg(byte(c.g))
+        .arg(byte(c.b))
+        .arg(byte(c.a));
+}
+
+QString padding_css(const Padding& p) {
+    return QStringLiteral("padding:%1px %2px %3px %4px;")
+        .arg(std::lround(p.top))
+        .arg(std::lround(p.right))
+        .arg(std::lround(p.bottom))
+        .arg(std::lround(p.left));
+}
+
+// The frame of inputs and editors: one sheet on the widget itself (never on a parent, so the
+// rest of the tree keeps the plain, fast style).
+QString input_sheet(const char* type, const InputColors& c, const Padding& padding) {
+    return QStringLiteral("%1{background:%2;color:%3;border:1px solid %4;border-radius:8px;%5"
+                          "selection-background-color:%6;selection-color:%7}"
+                          "%1:focus{border-color:%8}"
+                          "%1[readOnly=\"true\"]{color:%9}")
+        .arg(QLatin1String(type), css(c.background), css(c.text), css(c.border),
+             padding_css(padding), css(c.selection), css(c.selection_text), css(c.focus),
+             css(c.placeholder));
+}
+
+void set_placeholder_color(QWidget* widget, Color color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::PlaceholderText, to_qcolor(color));
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+BoxWidget::BoxWidget(QWidget* parent) : QWidget(parent) {}
+
+void BoxWidget::set_style(const std::optional<ContainerStyle>& style) {
+    if (style == style_) return;
+    const auto old_text = style_ ? style_->text : std::nullopt;
+    style_ = style;
+    const auto new_text = style_ ? style_->text : std::nullopt;
+    if (old_text != new_text) {
+        if (new_text) {
+            QPalette palette;
+            palette.setColor(QPalette::WindowText, to_qcolor(*new_text));
+            palette.setColor(QPalette::Text, to_qcolor(*new_text));
+            setPalette(palette);
+        } else {
+            setPalette(QPalette());
+        }
+    }
+    update();
+}
+
+void BoxWidget::paintEvent(QPaintEvent*) {
+    if (!style_ || (!style_->background && style_->border.width <= 0)) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal w = style_->border.width;
+    const QRectF rect = QRectF(this->rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
+    const QPainterPath path = rounded_path(rect, style_->border.radius);
+    if (style_->background) painter.fillPath(path, to_qcolor(*style_->background));
+    if (w > 0) painter.strokePath(path, QPen(to_qcolor(style_->border.color), w));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ButtonWidget::ButtonWidget(const Emit* out, QWidget* parent) : QAbstractButton(parent), emit_(out) {
+    setAttribute(Qt::WA_Hover);
+    // Reachable by Tab, but a click leaves the keyboard focus where the agent is typing.
+    setFocusPolicy(Qt::TabFocus);
+    setEnabled(false);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (on_press_ && *emit_) (*emit_)(*on_press_);
+    });
+}
+
+void ButtonWidget::set_styles(const std::array<ButtonStyle, 4>& styles) {
+    if (styles == styles_) return;
+    styles_ = styles;
+    shown_status_.reset();
+    refresh_status();
+}
+
+void ButtonWidget::set_on_press(const std::optional<Payload>& message) {
+    on_press_ = message;
+    if (isEnabled() != message.has_value()) setEnabled(message.has_value());
+}
+
+ButtonStatus ButtonWidget::status() const {
+    if (!isEnabled()) return ButtonStatus::Disabled;
+    if (isDown()) return ButtonStatus::Pressed;
+    if (underMouse()) return ButtonStatus::Hovered;
+    return ButtonStatus::Active;
+}
+
+bool ButtonWidget::event(QEvent* event) {
+    const bool handled = QAbstractButton::event(event);
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::EnabledChange:
+        refresh_status();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void ButtonWidget::refresh_status() {
+    const ButtonStatus now = status();
+    if (shown_status_ == now) return;
+    const bool text_changed = !shown_status_ || styles_[static_cast<int>(*shown_status_)].text !=
+                                                    styles_[static_cast<int>(now)].text;
+    shown_status_ = now;
+    if (text_changed) {
+        QPalette palette;
+        const QColor text = to_qcolor(styles_[static_cast<int>(now)].text);
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::ButtonText, text);
+        setPalette(palette);
+    }
+    update();
+}
+
+void ButtonWidget::paintEvent(QPaintEvent*) {
+    const ButtonStyle& style = styles_[static_cast<int>(status())];
+    if (!style.background && style.border.width <= 0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal w = style.border.width;
+    const QRectF rect = QRectF(this->rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
+    const QPainterPath path = rounded_path(rect, style.border.radius);
+    if (style.background) painter.fillPath(path, to_qcolor(*style.background));
+    if (w > 0) painter.strokePath(path, QPen(to_qcolor(style.border.color), w));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QSize LabelWidget::sizeHint() const {
+    if (!wordWrap()) return QLabel::sizeHint();
+    // QLabel's own hint for wrapping text is a guess at a pleasing shape, narrower than the text
+    // needs; an aligned label would then wrap early.
+    const QMargins m = contentsMargins();
+    const int width = fontMetrics()
+                          .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX / 2, QWIDGETSIZE_MAX / 2),
+                                        Qt::TextExpandTabs, text())
+                          .width() +
+                      m.left() + m.right() + 2 * margin() + 1;
+    return {width, heightForWidth(width)};
+}
+
+// ---------------------------------------------------------------------------------------------
+
+LineEditWidget::LineEditWidget(const Emit* out, QWidget* parent) : QLineEdit(parent), emit_(out) {
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        shown_ = to_std(text);
+        if (on_input_ && *emit_) (*emit_)(on_input_(shown_));
+    });
+    connect(this, &QLineEdit::returnPressed, this, [this] {
+        if (on_submit_ && *emit_) (*emit_)(*on_submit_);
+    });
+}
+
+void LineEditWidget::set_value(const std::string& value) {
+    if (value == shown_) return;
+    // The state refused or replaced what the agent typed: show the state's text, keeping the
+    // cursor where it was as far as the new text reaches.
+    const int cursor = cursorPosition();
+    shown_ = value;
+    setText(to_qstring(value));
+    setCursorPosition(std::min(cursor, static_cast<int>(text().size())));
+}
+
+void LineEditWidget::set_handlers(std::function<Payload(const std::string&)> on_input,
+                                  std::optional<Payload> on_submit) {
+    const bool read_only = !on_input;
+    on_input_ = std::move(on_input);
+    on_submit_ = std::move(on_submit);
+    if (isReadOnly() != read_only) {
+        setReadOnly(read_only);
+        style()->unpolish(this);
+        style()->polish(this);
+    }
+}
+
+void LineEditWidget::set_look(const InputColors& colors, const Padding& padding) {
+    if (colors_ == colors && padding_ == padding) return;
+    colors_ = colors;
+    padding_ = padding;
+    setStyleSheet(input_sheet("QLineEdit", colors, padding));
+    set_placeholder_color(this, colors.placeholder);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+EditorWidget::EditorWidget(const Emit* out, QWidget* parent) : QTextEdit(parent), emit_(out) {
+    setAcceptRichText(false);
+    setTabChangesFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    document()->setDocumentMargin(0);
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        fit_height();
+        if (!writing_) report_edit();
+    });
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (!writing_) report_move();
+    });
+    connect(this, &QTextEdit::selectionChanged, this, [this] {
+        if (!writing_) report_move();
+    });
+}
+
+std::pair<std::size_t, std::size_t> EditorWidget::cursor_offsets() const {
+    const QTextCursor cursor = textCursor();
+    const QString text = toPlainText();
+    return {utf8_offset(text, cursor.position()), utf8_offset(text, cursor.anchor())};
+}
+
+void EditorWidget::report_edit() {
+    shown_ = to_std(toPlainText());
+    reported_cursor_ = cursor_offsets();
+    if (on_action_ && *emit_) {
+        (*emit_)(on_action_(EditorAction{EditorAction::Kind::Edit, shown_, reported_cursor_.first,
+                                         reported_cursor_.second}));
+    }
+}
+
+void EditorWidget::report_move() {
+    const auto now = cursor_offsets();
+    if (now == reported_cursor_) return;
+    reported_cursor_ = now;
+    if (on_action_ && *emit_) {
+        (*emit_)(on_action_(EditorAction{EditorAction::Kind::Move, {}, now.first, now.second}));
+    }
+}
+
+void EditorWidget::set_content(const EditorContent& content) {
+    // Equal text: the widget already shows it, with the agent's own cursor and selection.
+    if (content.text == shown_) return;
+    writing_ = true;
+    shown_ = content.text;
+    setPlainText(to_qstring(content.text));
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(utf16_index(content.text, content.anchor));
+    cursor.setPosition(utf16_index(content.text, content.position), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    reported_cursor_ = cursor_offsets();
+    writing_ = false;
+}
+
+void EditorWidget::set_handlers(
+    std::function<Payload(const EditorAction&)> on_action,
+    std::function<std::optional<Payload>(const KeyPress&)> key_binding) {
+    const bool read_only = !on_action;
+    on_action_ = std::move(on_action);
+    key_binding_ = std::move(key_binding);
+    if (isReadOnly() != read_only) {
+        setReadOnly(read_only);
+        style()->unpolish(this);
+        style()->polish(this);
+    }
+}
+
+void EditorWidget::set_heights(float min_height, float max_height) {
+    if (min_height == min_height_ && max_height == max_height_) return;
+    min_height_ = min_height;
+    max_height_ = max_height;
+    fit_height();
+}
+
+void EditorWidget::set_look(const InputColors& colors, const Padding& padding) {
+    if (colors_ == colors && padding_ == padding) return;
+    colors_ = colors;
+    padding_ = padding;
+    setStyleSheet(input_sheet("QTextEdit", colors, padding));
+    set_placeholder_color(this, colors.placeholder);
+    fit_height();
+}
+
+void EditorWidget::fit_height() {
+    // The document's height at the viewport's width, plus what lies around the viewport (the
+    // frame and the padding), kept between the two limits.
+    const int chrome = height() - viewport()->height();
+    const qreal content = document()->documentLayout()->documentSize().height();
+    int wanted = static_cast<int>(std::ceil(content)) + std::max(chrome, 0);
+    if (wanted < min_height_) wanted = static_cast<int>(std::lround(min_height_));
+    if (max_height_ > 0 && wanted > max_height_)
+        wanted = static_cast<int>(std::lround(max_height_));
+    if (wanted != height() || minimumHeight() != wanted) setFixedHeight(wanted);
+}
+
+void EditorWidget::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    fit_height();
+}
+
+void EditorWidget::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (key_binding_ && !isReadOnly()) {
+        const auto mods = event->modifiers();
+        const KeyPress press{enter ? KeyPress::Key::Enter : KeyPress::Key::Other,
+                             mods.testFlag(Qt::ShiftModifier), mods.testFlag(Qt::ControlModifier),
+                             mods.testFlag(Qt::AltModifier), mods.testFlag(Qt::MetaModifier)};
+        if (auto message = key_binding_(press)) {
+            if (*emit_) (*emit_)(std::move(*message));
+            event->accept();
+            return;
+        }
+    }
+    if (enter && !isReadOnly()) {
+        // A plain line break (Qt would insert a soft line separator for Shift+Enter).
+        textCursor().insertText(QStringLiteral("\n"));
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CheckWidget::CheckWidget(const Emit* out, QWidget* parent) : QCheckBox(parent), emit_(out) {
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QCheckBox::clicked, this, [this](bool checked) {
+        if (on_toggle_ && *emit_) (*emit_)(on_toggle_(checked));
+    });
+}
+
+void CheckWidget::set_on_toggle(std::function<Payload(bool)> on_toggle) {
+    on_toggle_ = std::move(on_toggle);
+    if (isEnabled() != static_cast<bool>(on_toggle_)) setEnabled(static_cast<bool>(on_toggle_));
+}
+
+void CheckWidget::set_colors(const InputColors& colors) {
+    if (colors == colors_) return;
+    colors_ = colors;
+    update();
+}
+
+namespace {
+constexpr int check_box = 16;
+constexpr int check_gap = 8;
+} // namespace
+
+QSize CheckWidget::sizeHint() const {
+    const QFontMetrics metrics = fontMetrics();
+    const int label_width = text().isEmpty() ? 0 : check_gap + metrics.horizontalAdvance(text());
+    return {check_box + label_width + 1, std::max(check_box + 2, metrics.height())};
+}
+
+void CheckWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) painter.setOpacity(0.5);
+    const QRectF box(0.5, (height() - check_box) / 2.0 + 0.5, check_box - 1, check_box - 1);
+    const QPainterPath path = rounded_path(box, Radius(4));
+    if (isChecked()) {
+        painter.fillPath(path, to_qcolor(colors_.focus));
+        QPen pen(to_qcolor(colors_.on_focus), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        const QPointF o = box.topLeft();
+        const QPointF mark[] = {o + QPointF(3.5, 7.5), o + QPointF(6.5, 10.5),
+                                o + QPointF(11.5, 4.5)};
+        painter.drawPolyline(mark, 3);
+    } else {
+        painter.fillPath(path, to_qcolor(colors_.background));
+        painter.strokePath(path, QPen(to_qcolor(colors_.border.with_alpha(1)), 1.5));
+    }
+    if (hasFocus()) {
+        painter.strokePath(rounded_path(box.adjusted(-1.5, -1.5, 1.5, 1.5), Radius(5)),
+                           QPen(to_qcolor(colors_.focus), 1));
+    }
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(QRectF(check_box + check_gap, 0, width() - check_box - check_gap, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ScrollWidget::ScrollWidget(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
+        if (!anchored_ || !at_end_) return;
+        adjusting_ = true;
+        bar->setValue(max);
+        adjusting_ = false;
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!adjusting_) at_end_ = value >= bar->maximum() - 2;
+    });
+}
+
+void ScrollWidget::set_anchor_bottom(bool anchored) {
+    if (anchored == anchored_) return;
+    anchored_ = anchored;
+    if (anchored_) {
+        at_end_ = true;
+        adjusting_ = true;
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        adjusting_ = false;
+    }
+}
+
+void ScrollWidget::set_colors(const InputColors& c) {
+    if (colors_ == c) return;
+    colors_ = c;
+    // Only on the bar: a sheet on the area would cascade into every widget of its content.
+    verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical{background:transparent;width:10px;margin:2px}"
+                       "QScrollBar::handle:vertical{background:%1;border-radius:3px;"
+                       "min-height:24px}"
+                       "QScrollBar::handle:vertical:hover{background:%2}"
+                       "QScrollBar::add-line,QScrollBar::sub-line{height:0}"
+                       "QScrollBar::add-page,QScrollBar::sub-page{background:transparent}")
+            .arg(css(c.border), css(c.placeholder)));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void RuleWidget::set_rule(bool horizontal, float thickness, Color color) {
+    if (horizontal == horizontal_ && thickness == thickness_ && color == color_) return;
+    const bool resize = horizontal != horizontal_ || thickness != thickness_;
+    horizontal_ = horizontal;
+    thickness_ = thickness;
+    color_ = color;
+    if (resize) {
+        const int t = std::max(1, static_cast<int>(std::lround(thickness)));
+        if (horizontal) {
+            setMinimumWidth(0);
+            setMaximumWidth(QWIDGETSIZE_MAX);
+            setFixedHeight(t);
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        } else {
+            setMinimumHeight(0);
+            setMaximumHeight(QWIDGETSIZE_MAX);
+            setFixedWidth(t);
+            setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        }
+    }
+    update();
+}
+
+void RuleWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), to_qcolor(color_));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ImageWidget::ImageWidget(QWidget* parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ImageWidget::set_source(const std::variant<Rgba, Encoded>& source) {
+    const void* id = std::visit(
+        [](const auto& s) -> const void* {
+            if constexpr (std::is_same_v<std::decay_t<decltype(s)>, Rgba>)
+                return s.pixels.get();
+            else
+                return s.data.get();
+        },
+        source);
+    if (id == source_id_) return;
+    source_id_ = id;
+    if (const auto* rgba = std::get_if<Rgba>(&source)) {
+        const std::size_t need = std::size_t{4} * rgba->width * rgba->height;
+        if (rgba->pixels && rgba->pixels->size() >= need && need > 0) {
+            image_ = QImage(rgba->pixels->data(), static_cast<int>(rgba->width),
+                            static_cast<int>(rgba->height), static_cast<qsizetype>(rgba->width) * 4,
+                            QImage::Format_RGBA8888)
+                         .copy();
+        } else {
+            image_ = QImage();
+        }
+    } else {
+        const auto& data = std::get<Encoded>(source).data;
+        image_ = data ? QImage::fromData(data->data(), static_cast<int>(data->size())) : QImage();
+    }
+    updateGeometry();
+    update();
+}
+
+void ImageWidget::set_radius(const Radius& radius) {
+    if (radius == radius_) return;
+    radius_ = radius;
+    update();
+}
+
+QSize ImageWidget::sizeHint() const {
+    return image_.isNull() ? QSize(0, 0) : image_.size();
+}
+
+bool ImageWidget::hasHeightForWidth() const {
+    return !image_.isNull();
+}
+
+int ImageWidget::heightForWidth(int width) const {
+    if (image_.isNull() || image_.width() == 0) return 0;
+    return static_cast<int>(
+        std::lround(static_cast<double>(width) * image_.height() / image_.width()));
+}
+
+void ImageWidget::paintEvent(QPaintEvent*) {
+    if (image_.isNull()) return;
+    // Fit inside the rectangle, aspect ratio kept, at the top left.
+    const QSizeF fitted = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    const QRectF target(QPointF(0, 0), fitted);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipPath(rounded_path(target, radius_));
+    painter.drawImage(target, image_);
+}
+
+} // namespace bv::toolkit::qt

@@ -1,0 +1,217 @@
+#pragma once
+// The Qt widgets that elements become. Each keeps what it was last given, so the renderer can
+// update it in place and touch Qt only where something changed. Every widget lives on the main
+// thread; `Emit` queues a message for the update loop.
+
+#include "toolkit/element.hpp"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace bv::toolkit::qt {
+
+using Emit = std::function<void(Payload)>;
+
+// Pixel size of text without a size of its own.
+inline constexpr float default_text_size = 14;
+
+QFont font_of_size(std::optional<float> size, bool bold = false);
+
+// Colours the default styles of inputs, editors, check boxes and scroll bars use.
+struct InputColors {
+    Color background, text, placeholder, border, focus, selection, selection_text, on_focus;
+    friend bool operator==(const InputColors&, const InputColors&) = default;
+};
+InputColors input_colors(const Theme& theme);
+
+// A container: paints its own background and border (per-corner radii) under its child.
+class BoxWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit BoxWidget(QWidget* parent = nullptr);
+    void set_style(const std::optional<ContainerStyle>& style);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<ContainerStyle> style_;
+};
+
+// A button around any child. Its colours come from the style evaluated for each status; the
+// text colour of the current status reaches unstyled texts inside through the palette.
+class ButtonWidget : public QAbstractButton {
+    Q_OBJECT
+public:
+    ButtonWidget(const Emit* out, QWidget* parent = nullptr);
+    void set_styles(const std::array<ButtonStyle, 4>& styles);
+    void set_on_press(const std::optional<Payload>& message);
+    ButtonStatus status() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh_status();
+
+    const Emit* emit_;
+    std::optional<Payload> on_press_;
+    std::array<ButtonStyle, 4> styles_{};
+    std::optional<ButtonStatus> shown_status_;
+};
+
+// A text. Its natural width is its longest line unwrapped; given less, it wraps (when allowed)
+// and asks for the height of the wrapped lines.
+class LabelWidget : public QLabel {
+    Q_OBJECT
+public:
+    explicit LabelWidget(QWidget* parent = nullptr) : QLabel(parent) {}
+    QSize sizeHint() const override;
+    std::string content;
+    std::optional<Color> color;
+    std::optional<float> size;
+    bool bold = false;
+};
+
+// A single-line input. Only the agent's edits are reported; the text is rewritten only when the
+// state holds something else than the widget shows.
+class LineEditWidget : public QLineEdit {
+    Q_OBJECT
+public:
+    LineEditWidget(const Emit* out, QWidget* parent = nullptr);
+    void set_value(const std::string& value);
+    void set_handlers(std::function<Payload(const std::string&)> on_input,
+                      std::optional<Payload> on_submit);
+    void set_look(const InputColors& colors, const Padding& padding);
+    std::optional<float> size;
+
+private:
+    const Emit* emit_;
+    std::string shown_;
+    std::function<Payload(const std::string&)> on_input_;
+    std::optional<Payload> on_submit_;
+    std::optional<InputColors> colors_;
+    std::optional<Padding> padding_;
+};
+
+// The multi-line editor: reports edits and cursor moves as editor actions, grows with its
+// content between its minimum and maximum height, and lets a key binding replace what a key
+// does (Enter sends, Shift+Enter breaks the line).
+class EditorWidget : public QTextEdit {
+    Q_OBJECT
+public:
+    EditorWidget(const Emit* out, QWidget* parent = nullptr);
+    void set_content(const EditorContent& content);
+    void set_handlers(std::function<Payload(const EditorAction&)> on_action,
+                      std::function<std::optional<Payload>(const KeyPress&)> key_binding);
+    void set_heights(float min_height, float max_height);
+    void set_look(const InputColors& colors, const Padding& padding);
+    std::optional<float> size;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void report_edit();
+    void report_move();
+    void fit_height();
+    std::pair<std::size_t, std::size_t> cursor_offsets() const;
+
+    const Emit* emit_;
+    std::function<Payload(const EditorAction&)> on_action_;
+    std::function<std::optional<Payload>(const KeyPress&)> key_binding_;
+    std::string shown_;
+    std::pair<std::size_t, std::size_t> reported_cursor_{0, 0};
+    bool writing_ = false;
+    float min_height_ = -1, max_height_ = -1;
+    std::optional<Padding> padding_;
+    std::optional<InputColors> colors_;
+};
+
+// A check box drawn by the toolkit: a rounded box filled with the primary colour and a check
+// mark when checked, so it reads the same in light and dark themes.
+class CheckWidget : public QCheckBox {
+    Q_OBJECT
+public:
+    CheckWidget(const Emit* out, QWidget* parent = nullptr);
+    void set_on_toggle(std::function<Payload(bool)> on_toggle);
+    void set_colors(const InputColors& colors);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    std::optional<float> size;
+    std::string label;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+private:
+    const Emit* emit_;
+    std::function<Payload(bool)> on_toggle_;
+    InputColors colors_{};
+};
+
+// A vertical scroll area. Anchored to the bottom it opens at the end and follows the end as the
+// content grows, until the agent scrolls up; scrolling back down to the end follows again.
+class ScrollWidget : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ScrollWidget(QWidget* parent = nullptr);
+    void set_anchor_bottom(bool anchored);
+    void set_colors(const InputColors& colors);
+
+private:
+    bool anchored_ = false;
+    bool at_end_ = true;
+    bool adjusting_ = false;
+    std::optional<InputColors> colors_;
+};
+
+class RuleWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit RuleWidget(QWidget* parent = nullptr) : QWidget(parent) {}
+    void set_rule(bool horizontal, float thickness, Color color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool horizontal_ = true;
+    float thickness_ = -1;
+    Color color_{};
+};
+
+// An image drawn inside its rectangle with its aspect ratio kept and its corners rounded.
+class ImageWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageWidget(QWidget* parent = nullptr);
+    void set_source(const std::variant<Rgba, Encoded>& source);
+    void set_radius(const Radius& radius);
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const void* source_id_ = nullptr;
+    QImage image_;
+    Radius radius_{};
+};
+
+} // namespace bv::toolkit::qt
