@@ -1,0 +1,92 @@
+#include "realtime/queue.hpp"
+#include "realtime/session.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace bv::realtime {
+
+namespace {
+
+constexpr std::size_t output_capacity = 64;
+
+// How long dropping a stream waits for its thread. The thread is only slower to notice the
+// stop while it is inside a blocking call (the status check, a full output queue); it is then
+// left to finish on its own, owning everything it uses.
+constexpr std::chrono::milliseconds stop_grace{500};
+
+class Finished {
+public:
+    void set() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+    }
+    bool wait_for(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return done_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool done_ = false;
+};
+
+class LiveStream final : public toolkit::Stream {
+public:
+    LiveStream(Identity identity, std::shared_ptr<toolkit::Sink> sink, EventMap map,
+               Settings settings)
+        : finished_(std::make_shared<Finished>()),
+          thread_([identity = std::move(identity), sink = std::move(sink), map, settings,
+                   finished = finished_](std::stop_token stop) {
+              reconnect_loop(identity, Output(sink, map, std::move(stop)), settings);
+              finished->set();
+          }) {}
+
+    ~LiveStream() override {
+        thread_.request_stop();
+        if (finished_->wait_for(stop_grace))
+            thread_.join();
+        else
+            thread_.detach();
+    }
+
+private:
+    std::shared_ptr<Finished> finished_;
+    std::jthread thread_;
+};
+
+} // namespace
+
+void reconnect_loop(const Identity& identity, const Output& output, const Settings& settings) {
+    const auto& stop = output.stop();
+    Wakeup sleeper;
+    auto wait = settings.first_wait;
+    while (!stop.stop_requested()) {
+        const auto outcome = run_once(identity, output, settings);
+        if (stop.stop_requested()) return;
+        if (outcome)
+            wait = settings.first_wait;
+        else
+            report("realtime: " + outcome.error());
+        output.send(Event{Event::Disconnected{}});
+        if (!sleeper.sleep(wait, stop)) return;
+        wait = next_wait(wait, settings.longest_wait);
+    }
+}
+
+toolkit::Subscription connect(Identity identity, EventMap map, Settings settings) {
+    auto key = "realtime::connect:" + std::to_string(hash(identity));
+    return toolkit::Subscription::stream(
+        std::move(key), output_capacity,
+        [identity = std::move(identity), map,
+         settings](std::shared_ptr<toolkit::Sink> sink) -> std::unique_ptr<toolkit::Stream> {
+            return std::make_unique<LiveStream>(identity, std::move(sink), map, settings);
+        });
+}
+
+} // namespace bv::realtime

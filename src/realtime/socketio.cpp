@@ -1,0 +1,622 @@
+// The Socket.IO client over Boost.Beast. Kept in this one file: Beast is slow to compile.
+//
+// One connection is three coroutines on the client's I/O thread, raced with `||`: the reader
+// (answers pings, dispatches events), the writer (the only one that writes, so one write is in
+// flight at a time) and a watchdog that gives up when the service stops pinging. When any of
+// them ends the others are cancelled and the WebSocket is dropped, never reused.
+
+#include "realtime/socketio.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/experimental/channel.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+namespace bv::realtime::socketio {
+
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+using boost::system::error_code;
+using nlohmann::json;
+using namespace net::experimental::awaitable_operators;
+
+constexpr auto with_error = net::as_tuple(net::use_awaitable);
+constexpr std::string_view engine_path = "/socket.io/?EIO=4&transport=websocket";
+constexpr std::size_t largest_message = 16u << 20;
+constexpr std::chrono::milliseconds close_wait{1000};
+
+using WebSocket = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+std::string describe(std::string_view step, const error_code& ec) {
+    return std::string(step) + ": " + ec.message();
+}
+
+std::string dump(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+struct Origin {
+    std::string host;
+    std::string port = "443";
+    bool ip_literal = false;
+
+    std::string host_header() const {
+        const auto name = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+        return port == "443" ? name : name + ":" + port;
+    }
+};
+
+std::expected<Origin, std::string> parse_origin(std::string_view url) {
+    constexpr std::string_view scheme = "https://";
+    const bool secure = url.size() >= scheme.size() &&
+                        std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
+                            return a == std::tolower(static_cast<unsigned char>(b));
+                        });
+    if (!secure) return std::unexpected("the service address must begin with https://");
+    const auto rest = url.substr(scheme.size());
+    const auto authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.find('@') != std::string_view::npos)
+        return std::unexpected("the service address must not hold user information");
+    Origin origin;
+    std::string_view port;
+    if (authority.starts_with('[')) {
+        const auto close = authority.find(']');
+        if (close == std::string_view::npos)
+            return std::unexpected("the service address has an unclosed [");
+        origin.host = std::string(authority.substr(1, close - 1));
+        const auto after = authority.substr(close + 1);
+        if (!after.empty()) {
+            if (after[0] != ':') return std::unexpected("the service address has a bad port");
+            port = after.substr(1);
+        }
+    } else if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
+        origin.host = std::string(authority.substr(0, colon));
+        port = authority.substr(colon + 1);
+    } else {
+        origin.host = std::string(authority);
+    }
+    if (origin.host.empty()) return std::unexpected("the service address has no host");
+    if (!port.empty()) {
+        const bool digits = port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) {
+                                return c >= '0' && c <= '9';
+                            });
+        if (!digits || std::stoi(std::string(port)) == 0 || std::stoi(std::string(port)) > 65535)
+            return std::unexpected("the service address has a bad port");
+        origin.port = std::string(port);
+    }
+    error_code ec;
+    net::ip::make_address(origin.host, ec);
+    origin.ip_literal = !ec;
+    return origin;
+}
+
+// Header values go on the wire verbatim: refuse line breaks and other control bytes.
+bool safe_header_value(std::string_view value) {
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\t') || b == 0x7F;
+    });
+}
+
+// How a connection ended: cleanly (closed by either side) or with an error.
+struct Ending {
+    bool failed = false;
+    std::string description;
+};
+
+// The outcome of one write, filled in on the I/O thread, waited for by `Client::emit`.
+struct Completion {
+    bool done = false;
+    error_code ec;
+};
+
+struct Outgoing {
+    std::string text;
+    std::shared_ptr<Completion> completion; // none for pongs
+    bool close = false;                     // leave the namespace and close the WebSocket
+};
+
+using OutgoingChannel = net::experimental::channel<void(error_code, Outgoing)>;
+
+// Everything one connection's coroutines share. Owned by those coroutines, so it ends with them
+// (at the latest when the I/O context is destroyed, which also closes the socket).
+struct Connection {
+    Connection(net::io_context& io, ssl::context& tls)
+        : ws(io, tls), outgoing(io, 256), watchdog(io) {}
+    WebSocket ws;
+    OutgoingChannel outgoing;
+    net::steady_timer watchdog;
+    std::chrono::milliseconds ping_interval{25'000};
+    std::chrono::milliseconds ping_timeout{20'000};
+    std::chrono::steady_clock::time_point ping_deadline;
+
+    void expect_ping() {
+        ping_deadline = std::chrono::steady_clock::now() + ping_interval + ping_timeout;
+    }
+};
+
+net::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
+    net::steady_timer timer(co_await net::this_coro::executor);
+    timer.expires_after(duration);
+    co_await timer.async_wait(with_error);
+}
+
+net::awaitable<std::expected<std::string, std::string>> read_text(WebSocket& ws) {
+    beast::flat_buffer buffer;
+    for (;;) {
+        auto [ec, size] = co_await ws.async_read(buffer, with_error);
+        if (ec == websocket::error::closed)
+            co_return std::unexpected("the service closed the connection");
+        if (ec) co_return std::unexpected(describe("read", ec));
+        if (ws.got_text()) co_return beast::buffers_to_string(buffer.data());
+        buffer.clear();
+    }
+}
+
+net::awaitable<error_code> write_text(WebSocket& ws, std::string_view text) {
+    ws.text(true);
+    auto [ec, size] = co_await ws.async_write(net::buffer(text.data(), text.size()), with_error);
+    co_return ec;
+}
+
+} // namespace
+
+class Client::Impl {
+public:
+    explicit Impl(ClientBuilder config)
+        : config_(std::move(config)), tls_(ssl::context::tls_client),
+          work_(net::make_work_guard(io_)) {}
+
+    ~Impl() { abort(); }
+
+    std::expected<void, std::string> start(std::stop_token stop);
+    std::expected<void, std::string> send(std::string text);
+    void disconnect();
+    void abort();
+
+private:
+    net::awaitable<void> run(std::shared_ptr<Connection> connection, Origin origin);
+    net::awaitable<std::expected<void, std::string>> open(Connection& c, const Origin& origin);
+    net::awaitable<Ending> read_loop(Connection& c);
+    net::awaitable<Ending> write_loop(Connection& c);
+    net::awaitable<Ending> watch_pings(Connection& c);
+    std::optional<Ending> on_packet(Connection& c, std::string_view packet);
+    void dispatch(std::string_view packet, bool binary);
+    void complete(const std::shared_ptr<Completion>& completion, error_code ec);
+    void settle(std::expected<void, std::string> outcome);
+
+    ClientBuilder config_;
+    ssl::context tls_;
+    net::io_context io_;
+    net::executor_work_guard<net::io_context::executor_type> work_;
+    std::weak_ptr<Connection> connection_; // touched on the I/O thread only, once running
+
+    std::atomic<bool> open_{false};  // emits are accepted
+    std::atomic<bool> quiet_{false}; // no handler is called any more
+
+    // Guards the connect outcome, the write completions and the end of the run.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<std::expected<void, std::string>> outcome_;
+    bool aborted_ = false;
+    bool finished_ = false;
+
+    std::mutex thread_mutex_;
+    std::thread thread_;
+};
+
+std::expected<void, std::string> Client::Impl::start(std::stop_token stop) {
+    auto origin = parse_origin(config_.base_url_);
+    if (!origin) return std::unexpected(origin.error());
+    for (const auto& [name, value] : config_.headers_)
+        if (!safe_header_value(name) || !safe_header_value(value))
+            return std::unexpected("the header " + name + " holds control characters");
+
+    error_code ec;
+    tls_.set_default_verify_paths(ec);
+    if (ec) return std::unexpected(describe("TLS trust store", ec));
+    tls_.set_verify_mode(ssl::verify_peer);
+    SSL_CTX_set_min_proto_version(tls_.native_handle(), TLS1_2_VERSION);
+
+    auto connection = std::make_shared<Connection>(io_, tls_);
+    connection_ = connection;
+    net::co_spawn(io_, run(std::move(connection), std::move(*origin)), net::detached);
+    thread_ = std::thread([this] {
+        for (;;) {
+            try {
+                io_.run();
+                return;
+            } catch (...) {
+                // A throwing handler must not end the connection's thread; go on serving.
+            }
+        }
+    });
+
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return outcome_.has_value() || stop.stop_requested(); });
+    if (!outcome_) {
+        lock.unlock();
+        abort();
+        return std::unexpected("connecting was abandoned");
+    }
+    return *outcome_;
+}
+
+void Client::Impl::settle(std::expected<void, std::string> outcome) {
+    {
+        std::lock_guard lock(mutex_);
+        if (outcome_) return;
+        outcome_ = std::move(outcome);
+    }
+    changed_.notify_all();
+}
+
+net::awaitable<void> Client::Impl::run(std::shared_ptr<Connection> connection, Origin origin) {
+    auto& c = *connection;
+    try {
+        auto opened = co_await (open(c, origin) || sleep_for(config_.connect_timeout_));
+        if (opened.index() == 1) {
+            settle(std::unexpected("timed out after " +
+                                   std::to_string(config_.connect_timeout_.count()) +
+                                   " ms while connecting"));
+            co_return;
+        }
+        if (auto& result = std::get<0>(opened); !result) {
+            settle(std::move(result));
+            co_return;
+        }
+    } catch (const std::exception& e) {
+        settle(std::unexpected(std::string("connect: ") + e.what()));
+        co_return;
+    }
+
+    open_ = true;
+    settle({});
+
+    Ending ending;
+    try {
+        auto ended = co_await (read_loop(c) || write_loop(c) || watch_pings(c));
+        ending = std::visit([](Ending& e) { return std::move(e); }, ended);
+    } catch (const std::exception& e) {
+        ending = {true, e.what()};
+    }
+    open_ = false;
+    while (c.outgoing.try_receive([&](error_code, Outgoing item) {
+        complete(item.completion, net::error::not_connected);
+    })) {}
+    if (!quiet_) {
+        if (ending.failed && config_.on_error_) config_.on_error_(ending.description);
+        if (config_.on_close_) config_.on_close_();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+    }
+    changed_.notify_all();
+}
+
+net::awaitable<std::expected<void, std::string>> Client::Impl::open(Connection& c,
+                                                                    const Origin& origin) {
+    auto executor = co_await net::this_coro::executor;
+    tcp::resolver resolver(executor);
+    auto [resolve_ec, endpoints] =
+        co_await resolver.async_resolve(origin.host, origin.port, with_error);
+    if (resolve_ec) co_return std::unexpected(describe("resolving " + origin.host, resolve_ec));
+
+    auto& socket = beast::get_lowest_layer(c.ws);
+    socket.expires_after(config_.connect_timeout_);
+    auto [connect_ec, endpoint] = co_await socket.async_connect(endpoints, with_error);
+    if (connect_ec) co_return std::unexpected(describe("connect", connect_ec));
+
+    // SNI is for host names only; IP addresses are checked against the certificate's IP entries.
+    auto& tls = c.ws.next_layer();
+    if (!origin.ip_literal && !SSL_set_tlsext_host_name(tls.native_handle(), origin.host.c_str()))
+        co_return std::unexpected("TLS: the host name cannot be sent");
+    tls.set_verify_callback(ssl::host_name_verification(origin.host));
+    auto [tls_ec] = co_await tls.async_handshake(ssl::stream_base::client, with_error);
+    if (tls_ec) co_return std::unexpected(describe("TLS handshake", tls_ec));
+    socket.expires_never();
+
+    c.ws.set_option(websocket::stream_base::timeout{config_.connect_timeout_,
+                                                    websocket::stream_base::none(), false});
+    c.ws.set_option(websocket::stream_base::decorator([this](websocket::request_type& request) {
+        request.set(http::field::user_agent, "Brambleview");
+        for (const auto& [name, value] : config_.headers_)
+            request.set(name, value);
+    }));
+    c.ws.read_message_max(largest_message);
+    websocket::response_type response;
+    auto [ws_ec] =
+        co_await c.ws.async_handshake(response, origin.host_header(), engine_path, with_error);
+    if (ws_ec == websocket::error::upgrade_declined)
+        co_return std::unexpected("WebSocket handshake: the service answered HTTP " +
+                                  std::to_string(response.result_int()));
+    if (ws_ec) co_return std::unexpected(describe("WebSocket handshake", ws_ec));
+
+    // Engine.IO open packet: 0{"sid":..., "pingInterval":..., "pingTimeout":...}
+    auto first = co_await read_text(c.ws);
+    if (!first) co_return std::unexpected(first.error());
+    if (!first->starts_with('0')) co_return std::unexpected("Engine.IO: no open packet");
+    const auto handshake = json::parse(std::string_view(*first).substr(1), nullptr, false);
+    if (!handshake.is_object()) co_return std::unexpected("Engine.IO: unreadable open packet");
+    const auto millis = [&](const char* key, std::chrono::milliseconds fallback) {
+        const auto it = handshake.find(key);
+        if (it == handshake.end() || !it->is_number_unsigned()) return fallback;
+        return std::chrono::milliseconds(
+            std::min<std::uint64_t>(it->get<std::uint64_t>(), 24ull * 3600 * 1000));
+    };
+    c.ping_interval = millis("pingInterval", c.ping_interval);
+    c.ping_timeout = millis("pingTimeout", c.ping_timeout);
+    c.expect_ping();
+
+    // Socket.IO connect to the main namespace, with the auth object.
+    if (auto ec = co_await write_text(c.ws, "40" + dump(config_.auth_)))
+        co_return std::unexpected(describe("write", ec));
+    for (;;) {
+        auto packet = co_await read_text(c.ws);
+        if (!packet) co_return std::unexpected(packet.error());
+        const std::string_view text = *packet;
+        if (text.starts_with('2')) {
+            c.expect_ping();
+            if (auto ec = co_await write_text(c.ws, "3" + std::string(text.substr(1))))
+                co_return std::unexpected(describe("write", ec));
+        } else if (text.starts_with("40")) {
+            co_return std::expected<void, std::string>{};
+        } else if (text.starts_with("44")) {
+            const auto error = json::parse(text.substr(2), nullptr, false);
+            std::string message = "no reason given";
+            if (error.is_object() && error.contains("message") && error["message"].is_string())
+                message = error["message"].get<std::string>();
+            co_return std::unexpected("the service refused the connection: " + message);
+        } else if (text.starts_with('1')) {
+            co_return std::unexpected("the service closed the connection");
+        }
+    }
+}
+
+net::awaitable<Ending> Client::Impl::read_loop(Connection& c) {
+    beast::flat_buffer buffer;
+    for (;;) {
+        buffer.clear();
+        auto [ec, size] = co_await c.ws.async_read(buffer, with_error);
+        if (ec == websocket::error::closed) co_return Ending{false, "closed by the service"};
+        if (ec) co_return Ending{true, describe("read", ec)};
+        // Attachments of binary events: their packet was already handed on without arguments.
+        if (!c.ws.got_text()) continue;
+        const auto text = beast::buffers_to_string(buffer.data());
+        if (text.empty()) continue;
+        switch (text[0]) {
+        case '1':
+            co_return Ending{false, "closed by the service"};
+        case '2':
+            c.expect_ping();
+            c.outgoing.try_send(error_code{}, Outgoing{"3" + text.substr(1), nullptr, false});
+            break;
+        case '4':
+            if (auto ending = on_packet(c, std::string_view(text).substr(1))) co_return *ending;
+            break;
+        default: // pong, noop, upgrade: nothing to do over a WebSocket-only connection
+            break;
+        }
+    }
+}
+
+std::optional<Ending> Client::Impl::on_packet(Connection&, std::string_view packet) {
+    if (packet.empty()) return std::nullopt;
+    switch (packet[0]) {
+    case '1':
+        return Ending{false, "the service ended the session"};
+    case '2':
+        dispatch(packet.substr(1), false);
+        break;
+    case '4':
+        return Ending{true, "the service refused the session"};
+    case '5': {
+        // 5<attachments>-[...]
+        const auto dash = packet.find('-');
+        if (dash != std::string_view::npos) dispatch(packet.substr(dash + 1), true);
+        break;
+    }
+    default: // connect confirmations and acknowledgements
+        break;
+    }
+    return std::nullopt;
+}
+
+void Client::Impl::dispatch(std::string_view packet, bool binary) {
+    if (quiet_) return;
+    // Optional namespace ("/name,") and acknowledgement id before the JSON array.
+    if (packet.starts_with('/')) {
+        const auto comma = packet.find(',');
+        if (comma == std::string_view::npos || packet.substr(0, comma) != "/") return;
+        packet.remove_prefix(comma + 1);
+    }
+    while (!packet.empty() && packet[0] >= '0' && packet[0] <= '9')
+        packet.remove_prefix(1);
+    auto message = json::parse(packet, nullptr, false);
+    if (!message.is_array() || message.empty() || !message[0].is_string()) return;
+    const auto* handler = config_.handler(message[0].get_ref<const std::string&>());
+    if (!handler || !*handler) return;
+    Payload payload;
+    if (!binary) {
+        message.erase(message.begin());
+        payload.arguments = std::move(message);
+    }
+    (*handler)(payload);
+}
+
+net::awaitable<Ending> Client::Impl::write_loop(Connection& c) {
+    for (;;) {
+        auto [ec, item] = co_await c.outgoing.async_receive(with_error);
+        if (ec) co_return Ending{false, "stopped"};
+        if (item.close) {
+            co_await write_text(c.ws, "41");
+            co_await c.ws.async_close(websocket::close_code::normal, with_error);
+            co_return Ending{false, "closed"};
+        }
+        const auto written = co_await write_text(c.ws, item.text);
+        complete(item.completion, written);
+        if (written) co_return Ending{true, describe("write", written)};
+    }
+}
+
+net::awaitable<Ending> Client::Impl::watch_pings(Connection& c) {
+    for (;;) {
+        c.watchdog.expires_at(c.ping_deadline);
+        auto [ec] = co_await c.watchdog.async_wait(with_error);
+        if (ec) co_return Ending{false, "stopped"};
+        if (std::chrono::steady_clock::now() >= c.ping_deadline)
+            co_return Ending{true, "no ping from the service within " +
+                                       std::to_string((c.ping_interval + c.ping_timeout).count()) +
+                                       " ms"};
+    }
+}
+
+void Client::Impl::complete(const std::shared_ptr<Completion>& completion, error_code ec) {
+    if (!completion) return;
+    {
+        std::lock_guard lock(mutex_);
+        completion->done = true;
+        completion->ec = ec;
+    }
+    changed_.notify_all();
+}
+
+std::expected<void, std::string> Client::Impl::send(std::string text) {
+    if (!open_) return std::unexpected("not connected");
+    auto completion = std::make_shared<Completion>();
+    net::post(io_, [this, completion, text = std::move(text)]() mutable {
+        auto connection = connection_.lock();
+        if (!open_ || !connection ||
+            !connection->outgoing.try_send(error_code{},
+                                           Outgoing{std::move(text), completion, false}))
+            complete(completion, net::error::not_connected);
+    });
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return completion->done || aborted_; });
+    if (!completion->done) return std::unexpected("the connection was dropped");
+    if (completion->ec == net::error::not_connected) return std::unexpected("not connected");
+    if (completion->ec) return std::unexpected(describe("write", completion->ec));
+    return {};
+}
+
+void Client::Impl::disconnect() {
+    quiet_ = true;
+    net::post(io_, [this] {
+        if (auto connection = connection_.lock(); connection && open_)
+            connection->outgoing.try_send(error_code{}, Outgoing{{}, nullptr, true});
+    });
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, close_wait, [&] { return finished_ || aborted_; });
+    }
+    abort();
+}
+
+void Client::Impl::abort() {
+    quiet_ = true;
+    open_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        aborted_ = true;
+    }
+    changed_.notify_all();
+    std::lock_guard lock(thread_mutex_);
+    work_.reset();
+    io_.stop();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+// ClientBuilder
+
+ClientBuilder& ClientBuilder::header(std::string name, std::string value) {
+    headers_.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
+
+ClientBuilder& ClientBuilder::auth(nlohmann::json auth) {
+    auth_ = std::move(auth);
+    return *this;
+}
+
+ClientBuilder& ClientBuilder::on(std::string event, Handler handler) {
+    handlers_[std::move(event)] = std::move(handler);
+    return *this;
+}
+
+ClientBuilder& ClientBuilder::on_close(std::function<void()> handler) {
+    on_close_ = std::move(handler);
+    return *this;
+}
+
+ClientBuilder& ClientBuilder::on_error(std::function<void(const std::string&)> handler) {
+    on_error_ = std::move(handler);
+    return *this;
+}
+
+ClientBuilder& ClientBuilder::connect_timeout(std::chrono::milliseconds timeout) {
+    connect_timeout_ = timeout;
+    return *this;
+}
+
+const Handler* ClientBuilder::handler(std::string_view event) const {
+    const auto it = handlers_.find(event);
+    return it == handlers_.end() ? nullptr : &it->second;
+}
+
+std::expected<std::unique_ptr<Client>, std::string>
+ClientBuilder::connect(std::stop_token stop) && {
+    auto impl = std::make_shared<Client::Impl>(std::move(*this));
+    if (auto started = impl->start(std::move(stop)); !started)
+        return std::unexpected(started.error());
+    return std::make_unique<Client>(std::move(impl));
+}
+
+// Client
+
+Client::Client(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Client::~Client() {
+    impl_->abort();
+}
+
+std::expected<void, std::string> Client::emit(std::string_view event, const json& argument) {
+    return impl_->send("42" + dump(json::array({event, argument})));
+}
+
+void Client::disconnect() {
+    impl_->disconnect();
+}
+
+void Client::abort() {
+    impl_->abort();
+}
+
+} // namespace bv::realtime::socketio

@@ -1,0 +1,138 @@
+// The peer of the live channel's integration tests: the official Socket.IO server over HTTPS,
+// the session check route of the REST interface on the same origin, and /test/ routes through
+// which a test drives the server and reads what it saw.
+//
+// Environment: BV_CERT, BV_KEY (PEM files), BV_HOST (default 127.0.0.1), BV_PING_INTERVAL,
+// BV_PING_TIMEOUT (ms), BV_TOKEN (the token /api/auth/me accepts). Prints "PORT <n>" once
+// listening. NODE_PATH must lead to the socket.io package.
+
+'use strict';
+
+const fs = require('fs');
+const https = require('https');
+const { Server } = require('socket.io');
+
+const token = process.env.BV_TOKEN || 'token-1';
+const state = {
+  log: [],
+  status: 'away', // the status /api/auth/me reports; null leaves it out
+  refuse: false,
+  pongs: 0,
+  started: Date.now(),
+};
+
+function note(entry) {
+  state.log.push({ ...entry, at: Date.now() - state.started });
+}
+
+function readBody(req) {
+  return new Promise((resolve) => {
+    let body = '';
+    req.on('data', (chunk) => (body += chunk));
+    req.on('end', () => resolve(body ? JSON.parse(body) : {}));
+  });
+}
+
+function answer(res, status, value) {
+  const body = JSON.stringify(value);
+  res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) });
+  res.end(body);
+}
+
+const server = https.createServer({
+  cert: fs.readFileSync(process.env.BV_CERT),
+  key: fs.readFileSync(process.env.BV_KEY),
+});
+
+const io = new Server(server, {
+  transports: ['websocket'],
+  pingInterval: Number(process.env.BV_PING_INTERVAL || 25000),
+  pingTimeout: Number(process.env.BV_PING_TIMEOUT || 20000),
+});
+
+io.use((socket, next) => {
+  note({
+    kind: 'handshake',
+    authorization: socket.handshake.headers.authorization || null,
+    auth: socket.handshake.auth,
+  });
+  if (state.refuse) {
+    const err = new Error('not welcome here');
+    err.data = { reason: 'test' };
+    return next(err);
+  }
+  next();
+});
+
+io.on('connection', (socket) => {
+  note({ kind: 'connection', id: socket.id });
+  socket.conn.on('heartbeat', () => (state.pongs += 1));
+  socket.onAny((name, ...args) => {
+    const first = args[0];
+    const keys = first && typeof first === 'object' ? Object.keys(first) : null;
+    note({ kind: 'event', name, args, keys });
+  });
+  socket.on('disconnect', (reason) => note({ kind: 'disconnect', reason }));
+});
+
+const routes = {
+  'GET /api/auth/me': async (req, res) => {
+    note({ kind: 'me', authorization: req.headers.authorization || null });
+    if (req.headers.authorization !== `Bearer ${token}`) {
+      return answer(res, 401, { success: false, message: 'unauthorised' });
+    }
+    const user = { id: 'agent-1', name: 'Ada', role: 'AGENT', tenantId: 'tenant-1' };
+    if (state.status !== null) user.status = state.status;
+    answer(res, 200, { success: true, data: { user, tenant: { id: 'tenant-1' } } });
+  },
+  'GET /test/log': async (req, res) => {
+    answer(res, 200, { log: state.log, pongs: state.pongs, sockets: io.of('/').sockets.size });
+  },
+  'POST /test/status': async (req, res) => {
+    state.status = (await readBody(req)).status ?? null;
+    answer(res, 200, {});
+  },
+  'POST /test/refuse': async (req, res) => {
+    state.refuse = Boolean((await readBody(req)).refuse);
+    answer(res, 200, {});
+  },
+  // {"events":[{"name":..., "args":[...]} | {"name":..., "binary":true}]}, emitted in order.
+  'POST /test/emit': async (req, res) => {
+    for (const event of (await readBody(req)).events) {
+      if (event.binary) io.emit(event.name, Buffer.from([1, 2, 3]));
+      else io.emit(event.name, ...event.args);
+    }
+    answer(res, 200, {});
+  },
+  // {"count": n}: "message:new" for the conversations c0 ... c(n-1), as fast as possible.
+  'POST /test/flood': async (req, res) => {
+    const { count } = await readBody(req);
+    for (let i = 0; i < count; i += 1) io.emit('message:new', { conversationId: `c${i}` });
+    answer(res, 200, {});
+  },
+  // {"mode":"disconnect"} ends the Socket.IO session; {"mode":"transport"} drops the
+  // WebSocket without a goodbye.
+  'POST /test/close': async (req, res) => {
+    const { mode } = await readBody(req);
+    for (const socket of io.of('/').sockets.values()) {
+      if (mode === 'transport') socket.conn.close();
+      else socket.disconnect(true);
+    }
+    answer(res, 200, {});
+  },
+};
+
+server.on('request', (req, res) => {
+  if (req.url.startsWith('/socket.io/')) return; // Engine.IO answers these
+  const route = routes[`${req.method} ${req.url.split('?')[0]}`];
+  if (!route) return answer(res, 404, { success: false });
+  route(req, res).catch((e) => answer(res, 500, { error: String(e) }));
+});
+
+server.listen(0, process.env.BV_HOST || '127.0.0.1', () => {
+  process.stdout.write(`PORT ${server.address().port}\n`);
+});
+
+// End with the test that started us.
+process.stdin.on('end', () => process.exit(0));
+process.stdin.resume();
