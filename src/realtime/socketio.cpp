@@ -223,7 +223,7 @@ private:
 
     // Guards the connect outcome, the write completions and the end of the run.
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable_any changed_;
     std::optional<std::expected<void, std::string>> outcome_;
     bool aborted_ = false;
     bool finished_ = false;
@@ -260,7 +260,7 @@ std::expected<void, std::string> Client::Impl::start(std::stop_token stop) {
     });
 
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return outcome_.has_value() || stop.stop_requested(); });
+    changed_.wait(lock, stop, [&] { return outcome_.has_value(); });
     if (!outcome_) {
         lock.unlock();
         abort();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -35,12 +36,12 @@ std::string read_port_line(int fd) {
     return line;
 }
 
-httplib::SSLClient control_client(const std::string& ca, int port) {
-    httplib::SSLClient client("localhost", port);
-    client.set_ca_cert_path(ca.c_str());
-    client.enable_server_certificate_verification(true);
-    client.set_connection_timeout(5);
-    client.set_read_timeout(10);
+std::unique_ptr<httplib::SSLClient> control_client(const std::string& ca, int port) {
+    auto client = std::make_unique<httplib::SSLClient>("localhost", port);
+    client->set_ca_cert_path(ca.c_str());
+    client->enable_server_certificate_verification(true);
+    client->set_connection_timeout(5);
+    client->set_read_timeout(10);
     return client;
 }
 
@@ -98,28 +99,30 @@ NodeServer::~NodeServer() {
 
 nlohmann::json NodeServer::state() const {
     auto client = control_client(ca_cert_, port_);
-    auto result = client.Get("/test/log");
+    auto result = client->Get("/test/log");
     if (!result || result->status != 200) throw std::runtime_error("GET /test/log failed");
     return nlohmann::json::parse(result->body);
 }
 
 std::vector<nlohmann::json> NodeServer::events(std::string_view name) const {
     std::vector<nlohmann::json> found;
-    for (const auto& entry : state()["log"])
-        if (entry["kind"] == "event" && entry["name"] == name) found.push_back(entry);
+    const auto seen = state();
+    for (const auto& entry : seen["log"])
+        if (entry["kind"] == "event" && entry["name"] == std::string(name)) found.push_back(entry);
     return found;
 }
 
 std::vector<nlohmann::json> NodeServer::entries(std::string_view kind) const {
     std::vector<nlohmann::json> found;
-    for (const auto& entry : state()["log"])
-        if (entry["kind"] == kind) found.push_back(entry);
+    const auto seen = state();
+    for (const auto& entry : seen["log"])
+        if (entry["kind"] == std::string(kind)) found.push_back(entry);
     return found;
 }
 
 void NodeServer::post(const std::string& path, const nlohmann::json& body) const {
     auto client = control_client(ca_cert_, port_);
-    auto result = client.Post(path, body.dump(), "application/json");
+    auto result = client->Post(path, body.dump(), "application/json");
     if (!result || result->status != 200) throw std::runtime_error("POST " + path + " failed");
 }
 

@@ -156,7 +156,9 @@ TEST(Parsers, TeamMessage) {
         EXPECT_EQ(team_message(payload), c.expected);
         const auto event = parse_team_message(payload);
         ASSERT_EQ(event.has_value(), c.expected.has_value());
-        if (event) EXPECT_EQ(std::get<TeamMessage>(event->value), *c.expected);
+        if (event) {
+            EXPECT_EQ(std::get<TeamMessage>(event->value), *c.expected);
+        }
     }
 }
 

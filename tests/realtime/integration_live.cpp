@@ -1,0 +1,469 @@
+// The live channel against the official Socket.IO server on loopback over TLS.
+
+#include "node_server.hpp"
+#include "test_sink.hpp"
+
+#include "realtime/session.hpp"
+#include "support/support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace bv::realtime {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using test::holds;
+using test::NodeServer;
+using test::TestSink;
+using test::wait_until;
+using Clock = std::chrono::steady_clock;
+
+std::size_t thread_count() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// Sends standard error to a file while it lives.
+class StderrCapture {
+public:
+    explicit StderrCapture(std::filesystem::path path) : path_(std::move(path)) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrCapture() {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    std::vector<std::string> lines() const {
+        std::ifstream in(path_);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    }
+
+private:
+    std::filesystem::path path_;
+    int saved_ = -1;
+};
+
+// A loopback TCP port: listening (accepts connections, never answers) or closed.
+class Port {
+public:
+    explicit Port(bool listening) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t size = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        number_ = ntohs(address.sin_port);
+        if (listening) {
+            ::listen(fd_, 4);
+        } else {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Port() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::string base_url() const { return "https://127.0.0.1:" + std::to_string(number_); }
+    // Whether a connection waits to be accepted.
+    bool pending() const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    }
+
+private:
+    int fd_ = -1;
+    int number_ = 0;
+};
+
+class LiveChannel : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir;
+        ca_ = new test::TestCa(test::make_test_ca(dir_->path()));
+        test::trust_test_ca(*ca_);
+    }
+    static void TearDownTestSuite() {
+        delete ca_;
+        delete dir_;
+    }
+
+    static Settings fast() {
+        Settings settings;
+        settings.first_wait = 50ms;
+        settings.connect_timeout = 5s;
+        settings.status_check = {5s, 10s};
+        return settings;
+    }
+
+    static Identity identity(const std::string& base_url,
+                             std::optional<std::string> status = std::nullopt,
+                             std::string token = "token-1") {
+        return {base_url, std::move(token), "agent-1", "tenant-1", std::move(status)};
+    }
+
+    static std::unique_ptr<toolkit::Stream>
+    start(const Identity& identity, const std::shared_ptr<TestSink>& sink, Settings settings) {
+        return connect(identity, nullptr, settings).start(sink);
+    }
+
+    // The next item, which must be Event::Connected; its command handle.
+    static Commands connected(TestSink& sink) {
+        const auto event = sink.take();
+        EXPECT_TRUE(holds<Event::Connected>(event));
+        return holds<Event::Connected>(event) ? std::get<Event::Connected>(event->value).commands
+                                              : Commands{};
+    }
+
+    static test::TempDir* dir_;
+    static test::TestCa* ca_;
+};
+
+test::TempDir* LiveChannel::dir_ = nullptr;
+test::TestCa* LiveChannel::ca_ = nullptr;
+
+TEST_F(LiveChannel, AnnouncesTheAgentWithItsCurrentStatus) {
+    NodeServer server(*ca_);
+    struct Case {
+        const char* name;
+        json service_status; // what /api/auth/me reports; null: no status
+        std::optional<std::string> sign_in_status;
+        std::string token; // /api/auth/me accepts "token-1" only
+        std::optional<std::string> announced;
+    };
+    const Case cases[] = {
+        {"the service's status wins", "away", "online", "token-1", "away"},
+        {"sign-in status when the service has none", nullptr, "online", "token-1", "online"},
+        {"sign-in status when the check is refused", "away", "online", "token-2", "online"},
+        {"no status anywhere: no key", nullptr, std::nullopt, "token-1", std::nullopt},
+    };
+    std::size_t announcements = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.post("/test/status", {{"status", c.service_status}});
+        auto sink = std::make_shared<TestSink>();
+        auto stream = start(identity(server.base_url(), c.sign_in_status, c.token), sink, fast());
+        connected(*sink);
+        ++announcements;
+        ASSERT_TRUE(wait_until([&] { return server.events("join-agent").size() == announcements; }))
+            << server.state().dump();
+
+        const auto handshake = server.entries("handshake").back();
+        EXPECT_EQ(handshake["authorization"], "Bearer " + c.token);
+        EXPECT_EQ(handshake["auth"], (json{{"token", c.token}}));
+        EXPECT_EQ(server.entries("me").back()["authorization"], "Bearer " + c.token);
+
+        const auto announcement = server.events("join-agent").back();
+        json expected{{"agentId", "agent-1"},
+                      {"deviceId", "desktop-linux-x86_64"},
+                      {"tenantId", "tenant-1"},
+                      {"userType", "agent"}};
+        if (c.announced) expected["status"] = *c.announced;
+        EXPECT_EQ(announcement["args"], json::array({expected}));
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : expected.items())
+            keys.push_back(key);
+        EXPECT_EQ(announcement["keys"], json(keys)) << "keys leave in ascending byte order";
+    }
+}
+
+TEST_F(LiveChannel, TurnsEachServiceEventIntoItsEvent) {
+    NodeServer server(*ca_);
+    auto sink = std::make_shared<TestSink>();
+    auto stream = start(identity(server.base_url()), sink, fast());
+    connected(*sink);
+
+    const auto event = [](std::string name, json argument) {
+        return json{{"name", std::move(name)}, {"args", json::array({std::move(argument)})}};
+    };
+    const json events = json::array({
+        event("message:new", {{"conversationId", " c1 "}}),
+        event("notification:message",
+              {{"conversationId", "c2"},
+               {"message", {{"id", "m2"}, {"content", "hello"}, {"senderType", "VISITOR"}}},
+               {"visitor", {{"userName", "Ann"}}}}),
+        event("notification:message",
+              {{"conversationId", "c2"}, {"message", {{"senderType", "AGENT"}}}}),
+        event("collab:message:new",
+              {{"conversationId", "c3"},
+               {"message",
+                {{"id", "m3"}, {"content", "note"}, {"sender", {{"id", "a2"}, {"name", "Bea"}}}}}}),
+        event("conversation:updated", {{"conversationId", "c4"}}),
+        event("conversation:assigned", {{"id", "c5"}}),
+        event("conversation:status", {{"conversationId", "c6"}, {"status", "CLOSED"}}),
+        event("conversation:new", json::object()),
+        event("conversation:ai-draft", {{"conversationId", "c7"}}),
+        json{{"name", "message:new"}, {"binary", true}},
+        json{{"name", "message:new"}, {"args", json::array()}},
+        event("message:new", {{"conversationId", 8}}),
+        event("something:else", {{"conversationId", "x"}}),
+        json{{"name", "message:new"},
+             {"args", json::array({{{"conversationId", "c8"}}, {{"conversationId", "c9"}}})}},
+        event("message:new", {{"conversationId", "end"}}),
+    });
+    server.post("/test/emit", {{"events", events}});
+
+    const std::vector<Event> expected{
+        {Event::NewMessage{"c1"}},
+        {Notification{"c2", "m2", "Ann", "hello"}},
+        {TeamMessage{"c3", "m3", "a2", "Bea", "note"}},
+        {Event::ConversationChanged{"c4"}},
+        {Event::ConversationChanged{"c5"}},
+        {Event::ConversationChanged{"c6"}},
+        {Event::ConversationChanged{std::nullopt}},
+        {Event::ConversationChanged{"c7"}},
+        {Event::NewMessage{"c8"}},
+        {Event::NewMessage{"end"}},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("event " + std::to_string(i));
+        const auto got = sink->take();
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(*got, expected[i]);
+    }
+    EXPECT_EQ(sink->held(), 0u);
+}
+
+TEST_F(LiveChannel, CarriesJoinAndLeaveToTheServiceAndDropsCommandsOfEndedSessions) {
+    NodeServer server(*ca_);
+    auto sink = std::make_shared<TestSink>();
+    auto stream = start(identity(server.base_url()), sink, fast());
+    const auto first = connected(*sink);
+    first.send({Command::Kind::Join, "c1"});
+    first.send({Command::Kind::Leave, "c1"});
+    first.send({Command::Kind::Join, "c2"});
+
+    const auto rooms = [&] {
+        std::vector<std::string> seen;
+        const auto state = server.state();
+        for (const auto& entry : state["log"])
+            if (entry["kind"] == "event" && entry["name"] != "join-agent")
+                seen.push_back(entry["name"].get<std::string>() + " " +
+                               entry["args"][0]["conversationId"].get<std::string>());
+        return seen;
+    };
+    ASSERT_TRUE(wait_until([&] { return rooms().size() == 3; }));
+    EXPECT_EQ(rooms(), (std::vector<std::string>{"join-conversation c1", "leave-conversation c1",
+                                                 "join-conversation c2"}));
+    EXPECT_EQ(server.events("join-conversation")[0]["args"],
+              json::parse(R"([{"conversationId":"c1"}])"));
+
+    server.post("/test/close", {{"mode", "disconnect"}});
+    EXPECT_TRUE(holds<Event::Disconnected>(sink->take()));
+    const auto second = connected(*sink);
+    EXPECT_NE(second, first);
+    first.send({Command::Kind::Join, "old"});
+    second.send({Command::Kind::Join, "new"});
+    ASSERT_TRUE(wait_until([&] { return rooms().size() == 4; }));
+    EXPECT_EQ(rooms().back(), "join-conversation new");
+    EXPECT_EQ(rooms().size(), 4u) << "a command of an ended session went out";
+}
+
+TEST_F(LiveChannel, SendsHeartbeatsOnSchedule) {
+    NodeServer server(*ca_);
+    auto settings = fast();
+    settings.heartbeat = 300ms;
+    auto sink = std::make_shared<TestSink>();
+    auto stream = start(identity(server.base_url()), sink, settings);
+    connected(*sink);
+    ASSERT_TRUE(wait_until([&] { return server.events("heartbeat").size() >= 4; }));
+
+    const auto announced = server.events("join-agent").at(0)["at"].get<long>();
+    const auto beats = server.events("heartbeat");
+    EXPECT_GE(beats[0]["at"].get<long>() - announced, 250) << "the first heartbeat came early";
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        SCOPED_TRACE("heartbeat " + std::to_string(i));
+        EXPECT_EQ(beats[i]["args"], json::parse(R"([{"userType":"agent"}])"));
+        if (i > 0) {
+            const auto gap = beats[i]["at"].get<long>() - beats[i - 1]["at"].get<long>();
+            EXPECT_GE(gap, 200);
+            EXPECT_LE(gap, 1500);
+        }
+    }
+}
+
+TEST_F(LiveChannel, StaysConnectedThroughManyServerPings) {
+    NodeServer server(*ca_, {.ping_interval_ms = 100, .ping_timeout_ms = 300});
+    auto sink = std::make_shared<TestSink>();
+    auto stream = start(identity(server.base_url()), sink, fast());
+    connected(*sink);
+    ASSERT_TRUE(wait_until([&] { return server.state()["pongs"].get<int>() >= 10; }));
+    EXPECT_TRUE(server.entries("disconnect").empty());
+    EXPECT_EQ(server.entries("connection").size(), 1u);
+    EXPECT_EQ(sink->held(), 0u) << "the session ended";
+    server.post("/test/emit",
+                {{"events", json::array({{{"name", "conversation:new"},
+                                          {"args", json::array({{{"id", "c1"}}})}}})}});
+    EXPECT_EQ(sink->take(), (Event{Event::ConversationChanged{"c1"}}));
+}
+
+TEST_F(LiveChannel, ReconnectsAfterTheServiceEndsTheConnection) {
+    NodeServer server(*ca_);
+    for (const std::string mode : {"disconnect", "transport"}) {
+        SCOPED_TRACE(mode);
+        auto sink = std::make_shared<TestSink>();
+        auto stream = start(identity(server.base_url()), sink, fast());
+        connected(*sink);
+        const auto connections = server.entries("connection").size();
+        server.post("/test/close", {{"mode", mode}});
+        EXPECT_TRUE(holds<Event::Disconnected>(sink->take()));
+        connected(*sink);
+        EXPECT_EQ(server.entries("connection").size(), connections + 1);
+        EXPECT_EQ(server.events("join-agent").size(), server.entries("connection").size());
+    }
+}
+
+TEST_F(LiveChannel, WaitsLongerAfterEachFailedAttempt) {
+    const Port closed(false);
+    auto settings = fast();
+    settings.first_wait = 40ms;
+    settings.longest_wait = 320ms;
+    test::TempDir dir;
+    const StderrCapture errors(dir.path() / "stderr");
+
+    struct Attempt {
+        Clock::time_point at;
+        std::size_t lines;
+    };
+    std::vector<Attempt> attempts;
+    std::mutex mutex;
+    auto sink = std::make_shared<TestSink>();
+    // Runs on the stream's thread before the next attempt can start: the lines are exact.
+    sink->on_send([&](const Event&) {
+        std::lock_guard lock(mutex);
+        attempts.push_back({Clock::now(), errors.lines().size()});
+    });
+    auto stream = start(identity(closed.base_url()), sink, settings);
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE("attempt " + std::to_string(i));
+        ASSERT_TRUE(holds<Event::Disconnected>(sink->take()));
+    }
+    stream.reset();
+
+    const long waits[] = {40, 80, 160, 320, 320, 320};
+    std::lock_guard lock(mutex);
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        SCOPED_TRACE("attempt " + std::to_string(i));
+        EXPECT_EQ(attempts[i].lines, i + 1);
+        if (i == 0) continue;
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(attempts[i].at -
+                                                                               attempts[i - 1].at)
+                             .count();
+        EXPECT_GE(gap, waits[i - 1]);
+        EXPECT_LT(gap, waits[i - 1] + 400);
+    }
+    for (const auto& line : errors.lines())
+        EXPECT_TRUE(line.starts_with("[brambleview] realtime: connect: ")) << line;
+}
+
+TEST_F(LiveChannel, ARefusedConnectIsAFailedSession) {
+    NodeServer server(*ca_);
+    server.post("/test/refuse", {{"refuse", true}});
+    test::TempDir dir;
+    const StderrCapture errors(dir.path() / "stderr");
+    auto sink = std::make_shared<TestSink>();
+    auto stream = start(identity(server.base_url()), sink, fast());
+    EXPECT_TRUE(holds<Event::Disconnected>(sink->take()));
+    EXPECT_TRUE(holds<Event::Disconnected>(sink->take()));
+    stream.reset();
+    const auto lines = errors.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "[brambleview] realtime: the service refused the connection: not welcome here");
+    EXPECT_TRUE(server.events("join-agent").empty());
+}
+
+TEST_F(LiveChannel, RefusesACertificateMadeForAnotherHost) {
+    NodeServer server(*ca_, {.host = "127.0.0.2"});
+    test::TempDir dir;
+    const StderrCapture errors(dir.path() / "stderr");
+    auto sink = std::make_shared<TestSink>();
+    auto stream =
+        start(identity("https://127.0.0.2:" + std::to_string(server.port())), sink, fast());
+    EXPECT_TRUE(holds<Event::Disconnected>(sink->take()));
+    stream.reset();
+    ASSERT_FALSE(errors.lines().empty());
+    EXPECT_TRUE(errors.lines()[0].starts_with("[brambleview] realtime: TLS handshake: "))
+        << errors.lines()[0];
+}
+
+TEST_F(LiveChannel, DeliversAFloodInOrderWithoutOverfillingTheOutput) {
+    NodeServer server(*ca_);
+    auto sink = std::make_shared<TestSink>();
+    auto stream = start(identity(server.base_url()), sink, fast());
+    connected(*sink);
+    server.post("/test/flood", {{"count", 100}});
+    // Nothing is taken until the output is full: the session must wait, not drop.
+    ASSERT_TRUE(wait_until([&] { return sink->held() == 64; }));
+    for (int i = 0; i < 100; ++i) {
+        const auto event = sink->take();
+        ASSERT_EQ(event, (Event{Event::NewMessage{"c" + std::to_string(i)}})) << "event " << i;
+    }
+    EXPECT_EQ(sink->most_held(), 64u);
+    EXPECT_EQ(sink->held(), 0u);
+    EXPECT_TRUE(server.entries("disconnect").empty());
+}
+
+TEST_F(LiveChannel, DroppingTheStreamEndsItCleanlyWhereverItWaits) {
+    NodeServer server(*ca_);
+    const Port closed(false);
+    const Port silent(true);
+    struct Case {
+        const char* name;
+        std::string base_url;
+        std::function<bool(TestSink&)> reached; // the stream waits where the case wants it
+    };
+    const Case cases[] = {
+        {"in the session loop", server.base_url(),
+         [](TestSink& sink) { return holds<Event::Connected>(sink.take()); }},
+        {"before the next attempt", closed.base_url(),
+         [](TestSink& sink) { return holds<Event::Disconnected>(sink.take()); }},
+        {"in the TLS handshake", silent.base_url(),
+         [&](TestSink&) { return wait_until([&] { return silent.pending(); }); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto threads = thread_count();
+        auto sink = std::make_shared<TestSink>();
+        auto settings = fast();
+        settings.first_wait = 2s;
+        auto stream = start(identity(c.base_url), sink, settings);
+        ASSERT_TRUE(c.reached(*sink));
+        const auto sent = sink->sent();
+
+        const auto before = Clock::now();
+        stream.reset();
+        EXPECT_LT(Clock::now() - before, 400ms) << "dropping the stream blocked";
+        EXPECT_TRUE(wait_until([&] { return thread_count() == threads; }))
+            << "a thread of the stream lives on";
+        EXPECT_EQ(sink->sent(), sent) << "an event came after the stream was dropped";
+    }
+    ASSERT_TRUE(wait_until([&] { return server.state()["sockets"] == 0; }));
+    EXPECT_EQ(server.entries("disconnect").size(), 1u);
+}
+
+} // namespace
+} // namespace bv::realtime
