@@ -172,7 +172,7 @@ std::vector<nlohmann::json> StandIn::live_log(long since) const {
         .get<std::vector<nlohmann::json>>();
 }
 
-void StandIn::emit(const std::string& event, const nlohmann::json& args) const {
+void StandIn::emit_event(const std::string& event, const nlohmann::json& args) const {
     control("POST", "emit", {{"event", event}, {"args", args}});
 }
 

@@ -48,7 +48,7 @@ public:
     std::vector<nlohmann::json> requests(long since = 0) const;
     // The live channel's log: handshakes (authorization, auth), events the program sent.
     std::vector<nlohmann::json> live_log(long since = 0) const;
-    void emit(const std::string& event, const nlohmann::json& args) const;
+    void emit_event(const std::string& event, const nlohmann::json& args) const;
     void close_sockets() const;
     void visitor_message(const std::string& conversation_id, const std::string& content) const;
 

@@ -1,0 +1,93 @@
+// The whole program against the service stand-in: signing in through the window, quitting, and
+// starting again on the session kept in the keychain.
+
+#include "harness/program.hpp"
+#include "harness/stand_in.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace bv::e2e {
+namespace {
+
+using nlohmann::json;
+
+class Session : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir();
+        ca_ = new test::TestCa(test::make_test_ca(dir_->path()));
+        test::trust_test_ca(*ca_);
+        stand_in_ = new StandIn(*ca_, dir_->path());
+    }
+    static void TearDownTestSuite() {
+        delete stand_in_;
+        delete ca_;
+        delete dir_;
+    }
+
+    static std::vector<json> requests_to(const std::string& path) {
+        std::vector<json> out;
+        for (auto& r : stand_in_->requests())
+            if (r["path"] == path) out.push_back(r);
+        return out;
+    }
+
+    static inline test::TempDir* dir_ = nullptr;
+    static inline test::TestCa* ca_ = nullptr;
+    static inline StandIn* stand_in_ = nullptr;
+};
+
+TEST_F(Session, SignInQuitAndStartAgainRestoresTheSession) {
+    stand_in_->reset();
+    std::string token;
+    {
+        ProgramUnderTest program(stand_in_->base_url());
+        // No token is stored yet: the start screen gives way to the sign-in card.
+        ASSERT_TRUE(program.until([&] { return program.on_sign_in(); }));
+        ASSERT_TRUE(program.sign_in(StandIn::agent_email, stand_in_->password()));
+        program.runtime().screenshot(BV_SCREENSHOT_DIR "/e2e-sign-in.png");
+        ASSERT_TRUE(program.until([&] {
+            const auto* ws = program.app().screen.workspace();
+            return ws && ws->list_loaded;
+        }));
+        program.runtime().screenshot(BV_SCREENSHOT_DIR "/e2e-inbox.png");
+        const auto* ws = program.app().screen.workspace();
+        token = ws->session.token;
+        EXPECT_EQ(ws->session.user.id, "ag-mara");
+        EXPECT_EQ(ws->counts.total, ws->conversations.size());
+        EXPECT_GT(program.app().unread_sum(), 0u);
+
+        ASSERT_TRUE(program.click_labelled("Quit"));
+        ASSERT_TRUE(program.until([&] { return program.runtime().quit_requested(); }));
+    }
+
+    const auto logins = requests_to("/api/auth/login");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0]["body"],
+              R"({"email":"mara@orvane.example","password":")" + stand_in_->password() + R"("})");
+    EXPECT_EQ(logins[0]["headers"]["content-type"], "application/json");
+    const auto lists = requests_to("/api/agent/conversations");
+    ASSERT_FALSE(lists.empty());
+    EXPECT_EQ(lists[0]["rawQuery"], "limit=50&offset=0");
+    EXPECT_EQ(lists[0]["headers"]["authorization"], "Bearer " + token);
+
+    const auto before = stand_in_->requests().back()["seq"].get<long>();
+    {
+        ProgramUnderTest program(stand_in_->base_url());
+        ASSERT_TRUE(program.until([&] { return program.on_inbox(); }));
+        EXPECT_EQ(program.app().screen.workspace()->session.token, token);
+        EXPECT_TRUE(program.until([&] { return program.app().screen.workspace()->list_loaded; }));
+    }
+    std::optional<json> check;
+    for (auto& r : stand_in_->requests(before))
+        if (r["path"] == "/api/auth/me" && !check) check = r;
+    ASSERT_TRUE(check) << "the second start checked no session";
+    EXPECT_EQ((*check)["method"], "GET");
+    EXPECT_EQ((*check)["headers"]["authorization"], "Bearer " + token);
+    EXPECT_TRUE(requests_to("/api/auth/login").size() == 1) << "signed in again";
+}
+
+} // namespace
+} // namespace bv::e2e

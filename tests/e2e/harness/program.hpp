@@ -1,0 +1,56 @@
+#pragma once
+// The whole program in-process, as a GUI end-to-end test drives it: the core booted on a given
+// service, its effect runner, and the toolkit's runtime with the real renderer (offscreen unless
+// the environment names another platform). The keychain and the session bus are the ones of the
+// test's environment (tests/session_store/keychain_env.sh).
+
+#include "main/effects.hpp"
+#include "main/program.hpp"
+#include "toolkit/qt/runtime.hpp"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QApplication;
+
+namespace bv::e2e {
+
+// The process's application object, on the offscreen platform unless QT_QPA_PLATFORM is set.
+QApplication& gui_application();
+
+class ProgramUnderTest {
+public:
+    // Boots the core on `base_url` for the system locale `locale`, opens the window and starts
+    // the start-up tasks (the session restore among them).
+    explicit ProgramUnderTest(const std::string& base_url, std::string_view locale = "en_US");
+    ~ProgramUnderTest();
+    ProgramUnderTest(const ProgramUnderTest&) = delete;
+    ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
+
+    toolkit::Runtime& runtime() { return *runtime_; }
+    const App& app() const { return program_->app(); }
+
+    // Processes events until `done` holds or the deadline passes.
+    bool until(const std::function<bool()>& done,
+               std::chrono::milliseconds deadline = std::chrono::seconds(15));
+
+    bool on_sign_in() const { return app().screen.login() != nullptr; }
+    bool on_inbox() const { return app().screen.workspace() != nullptr; }
+
+    // Types the e-mail address and the password into the sign-in card and presses its button.
+    // False when a widget is missing.
+    bool sign_in(std::string_view email, std::string_view password);
+
+    // Clicks the button whose label reads `label` exactly; false when none is shown.
+    bool click_labelled(std::string_view label);
+
+private:
+    std::unique_ptr<AppProgram> program_;
+    std::unique_ptr<Effects> effects_;
+    std::unique_ptr<toolkit::Runtime> runtime_;
+};
+
+} // namespace bv::e2e
