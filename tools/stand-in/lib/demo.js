@@ -510,6 +510,20 @@ function build({ now, addFile }) {
     ['Jana Novak', 'de', 'Germany', 'Dresden'],
     ['Can Öztürk', 'tr', 'Germany', 'Köln'],
     ['Valentina Cruz', 'es', 'Chile', 'Santiago'],
+    ['Ethan Clarke', 'en', 'United Kingdom', 'Leeds'],
+    ['Miriam Vogel', 'de', 'Germany', 'München'],
+    ['Burak Arslan', 'tr', 'Türkiye', 'Eskişehir'],
+    ['Lucas Herrera', 'es', 'Uruguay', 'Montevideo'],
+    [null, 'de', 'Austria', 'Graz'],
+    ['Chloe Martin', 'en', 'New Zealand', 'Wellington'],
+    ['Tobias Keller', 'de', 'Switzerland', 'Basel'],
+    ['Derya Koç', 'tr', 'Netherlands', 'Rotterdam'],
+    ['Inés Navarro', 'es', 'Spain', 'Bilbao'],
+    ['Maya Patel', 'en', 'United States', 'Austin'],
+    ['Jonas Richter', 'de', 'Germany', 'Leipzig'],
+    ['Selim Doğan', 'tr', 'Türkiye', 'Trabzon'],
+    ['Camila Rojas', 'es', 'Peru', 'Cusco'],
+    ['Owen Hughes', 'en', 'United Kingdom', 'Cardiff'],
   ];
   const statuses = ['ACTIVE', 'WAITING', 'CLOSED'];
   const agentsIds = ['ag-mara', 'ag-teo', 'ag-selin'];
@@ -525,7 +539,7 @@ function build({ now, addFile }) {
     };
     if (name) {
       if (i % 4 === 0)
-        visitor.userEmail = `${name.split(' ')[0].toLowerCase()}@example.com`;
+        visitor.userEmail = `${ascii(name).replace(' ', '.').toLowerCase()}@example.com`;
       else if (i % 4 === 1)
         visitor.userName = name;
       else
@@ -559,6 +573,14 @@ function build({ now, addFile }) {
   }
 
   return { tenant, accounts, conversations };
+}
+
+// An e-mail address needs ASCII letters.
+function ascii(text) {
+  return text.normalize('NFD')
+      .replace(/[\u0300-\u036f]/g, '')
+      .replace(/ı/g, 'i')
+      .replace(/[^A-Za-z .-]/g, '');
 }
 
 function visitorLabel(visitor) {
