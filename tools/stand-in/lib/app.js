@@ -43,7 +43,7 @@ function describeBody(req, body) {
 }
 
 // Options: port, host, cert, key (PEM texts), publicUrl, password, testMode, stateDir,
-// visitorEveryMs, pingInterval, pingTimeout, empty.
+// visitorEveryMs, draftDelayMs, pingInterval, pingTimeout, empty.
 async function createStandIn(options) {
   const store = new Store({
     publicUrl: options.publicUrl || 'https://localhost',
@@ -92,7 +92,10 @@ async function createStandIn(options) {
   const port = server.address().port;
   store.publicUrl = (options.publicUrl || `https://localhost:${port}`).replace(/\/+$/, '');
 
-  const visitor = new DemoVisitor(store, { everyMs: options.visitorEveryMs || 0 });
+  const visitor = new DemoVisitor(store, {
+    everyMs: options.visitorEveryMs || 0,
+    draftDelayMs: options.draftDelayMs,
+  });
   visitor.start();
 
   return {

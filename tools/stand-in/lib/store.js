@@ -408,7 +408,15 @@ class Store {
       autoSentAt: null,
       createdAt: this.timestamp()
     };
-    const base = typeof c.metadata === 'object' && c.metadata !== null ? c.metadata : {};
+    let base = c.metadata;
+    if (typeof base === 'string') {
+      try {
+        base = JSON.parse(base);
+      } catch {
+        base = null;
+      }
+    }
+    if (base === null || typeof base !== 'object' || Array.isArray(base)) base = {};
     const metadata = {...base, ai: {...(base.ai || {}), draft } };
     c.metadata = asText ? JSON.stringify(metadata) : metadata;
     this.publish(c.tenantId, 'conversation:ai-draft', { conversationId: c.id, draft });

@@ -7,9 +7,11 @@ const phrases = require('./phrases');
 const MAX_CONVERSATIONS = 60;
 
 class DemoVisitor {
-  constructor(store, { everyMs }) {
+  // The assistant's draft follows the visitor's message after `draftDelayMs`.
+  constructor(store, { everyMs, draftDelayMs = 4000 }) {
     this.store = store;
     this.everyMs = everyMs;
+    this.draftDelayMs = draftDelayMs;
     this.tick = 0;
     this.timers = new Set();
   }
@@ -63,7 +65,7 @@ class DemoVisitor {
       if (k % 3 === 1) {
         const answer = phrases.agent[k % phrases.agent.length][c.lang] || phrases.agent[0].en;
         this.later(
-            4000,
+            this.draftDelayMs,
             () =>
                 store.setDraft(c.id, answer, { lowConfidence: k % 2 === 0, asText: k % 6 === 4 }));
       }

@@ -293,3 +293,38 @@ describe('stand-in live channel', () => {
     await next(again, 'connect');
   });
 });
+
+describe('stand-in demo life', () => {
+  let t;
+  before(async () => {
+    t = await start({ testMode: false, visitorEveryMs: 20, draftDelayMs: 10 });
+  });
+  after(() => t.stop());
+
+  it('has visitors write, the assistant draft, colleagues talk and new conversations start',
+     async () => {
+       const token = await t.login();
+       const me = (await t.request('GET', '/api/auth/me', { token })).json.data.user;
+       const socket = t.connect(token);
+       await next(socket, 'connect');
+       const events = recorder(socket, SERVICE_EVENTS);
+       await emitAck(socket, 'join-agent', joinAgent(me));
+       const [note] = await events.until('notification:message');
+       assert.ok(parse['notification:message'](note).messageId);
+       const [draft] = await events.until('conversation:ai-draft');
+       const [team] = await events.until('collab:message:new');
+       assert.equal(parse['collab:message:new'](team).senderName, 'Teo Alvarez');
+       const [created] = await events.until('conversation:new');
+       assert.ok(parse['conversation:new'](created).conversationId);
+
+       // The stored draft answers a visitor's message of that thread (the demo keeps writing, so
+       // it need not be the last one by now).
+       const detail =
+           await t.request('GET', `/api/agent/conversations/${draft.conversationId}`, { token });
+       const c = detail.json.data.conversation;
+       const meta = typeof c.metadata === 'string' ? JSON.parse(c.metadata) : c.metadata;
+       const answered = c.messages.find((m) => m.id === meta.ai.draft.forMessageId);
+       assert.equal(answered.senderType, 'VISITOR');
+       assert.equal(meta.ai.draft.status, 'DONE');
+     });
+});
