@@ -235,6 +235,8 @@ private:
         switch (s.kind) {
         case Subscription::Kind::Timer: {
             running.timer = std::make_unique<QTimer>();
+            // Precise: a coarse timer may fire a little early, before a whole period has passed.
+            running.timer->setTimerType(Qt::PreciseTimer);
             // Qt never fires a late timer more than once: ticks missed while busy are skipped.
             running.timer->setInterval(
                 std::max<std::chrono::milliseconds>(s.period, std::chrono::milliseconds(1)));

@@ -1,0 +1,364 @@
+// The renderer against live widgets: what it keeps, what it replaces, and what it never touches.
+
+#include "gui_support.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace bv::toolkit::test {
+namespace {
+
+struct Typed {
+    std::string text;
+    friend bool operator==(const Typed&, const Typed&) = default;
+};
+struct Relabel {
+    std::string text;
+    friend bool operator==(const Relabel&, const Relabel&) = default;
+};
+struct Composed {
+    EditorAction action;
+    friend bool operator==(const Composed&, const Composed&) = default;
+};
+struct Send {
+    friend bool operator==(const Send&, const Send&) = default;
+};
+struct Order {
+    std::vector<std::string> keys;
+    friend bool operator==(const Order&, const Order&) = default;
+};
+struct Press {
+    friend bool operator==(const Press&, const Press&) = default;
+};
+struct Enable {
+    bool on = false;
+    friend bool operator==(const Enable&, const Enable&) = default;
+};
+
+// Inputs, a label and the composer, as a view of plain state.
+struct Form {
+    std::string input;
+    std::string label = "first";
+    EditorContent composer;
+    bool refuse_x = false; // the state refuses input holding an "x"
+};
+
+void wire_form(TestProgram& program, Form& form) {
+    program.on_update = [&form](const Payload& m) {
+        if (const auto* t = m.get<Typed>()) {
+            if (!(form.refuse_x && t->text.find('x') != std::string::npos)) form.input = t->text;
+        } else if (const auto* r = m.get<Relabel>()) {
+            form.label = r->text;
+        } else if (const auto* c = m.get<Composed>()) {
+            form.composer = perform(form.composer, c->action);
+        }
+        return Task::none();
+    };
+    program.on_view = [&form] {
+        return Element(Column{
+            .children =
+                {Element(
+                     TextInput{.placeholder = "Name",
+                               .value = form.input,
+                               .on_input = [](const std::string& s) { return Payload(Typed{s}); }})
+                     .with_id("name"),
+                 Element(Text{.content = form.label}).with_id("label"),
+                 Element(
+                     Editor{.content = form.composer,
+                            .size = 15,
+                            .padding = Padding(12),
+                            .min_height = 48,
+                            .max_height = 160,
+                            .on_action = [](const EditorAction& a) { return Payload(Composed{a}); },
+                            .key_binding = [](const KeyPress& k) -> std::optional<Payload> {
+                                if (k.key == KeyPress::Key::Enter && !k.shift) {
+                                    return Payload(Send{});
+                                }
+                                return std::nullopt;
+                            }})
+                     .with_id("composer")},
+            .spacing = 8,
+            .padding = Padding(16),
+            .width = Length::fill()});
+    };
+}
+
+TEST(Reconcile, ATextChangeKeepsWidgetsFocusAndCursor) {
+    gui_app();
+    TestProgram program;
+    Form form;
+    wire_form(program, form);
+    Runtime runtime(program, no_command);
+    runtime.start(Task::none());
+    runtime.window()->activateWindow();
+
+    ASSERT_TRUE(runtime.type("name", "hello"));
+    ASSERT_TRUE(runtime.process_until([&] { return form.input == "hello"; }));
+    auto* input = runtime.find_as<QLineEdit>("name");
+    auto* label = runtime.find_as<QLabel>("label");
+    ASSERT_TRUE(input && label);
+    input->setCursorPosition(2);
+    ASSERT_TRUE(input->hasFocus());
+
+    runtime.post(Relabel{"second"});
+    ASSERT_TRUE(runtime.process_until([&] { return label->text() == "second"; }));
+    EXPECT_EQ(runtime.find("name"), input);
+    EXPECT_EQ(runtime.find("label"), label);
+    EXPECT_TRUE(input->hasFocus());
+    EXPECT_EQ(input->cursorPosition(), 2);
+    // Never rewritten: a rewrite would have reset the undo history.
+    EXPECT_TRUE(input->isUndoAvailable());
+    EXPECT_EQ(input->text(), "hello");
+}
+
+TEST(Reconcile, AnEditTheStateRefusesShowsTheStatesText) {
+    gui_app();
+    TestProgram program;
+    Form form;
+    form.refuse_x = true;
+    wire_form(program, form);
+    Runtime runtime(program, no_command);
+    runtime.start(Task::none());
+
+    ASSERT_TRUE(runtime.type("name", "ab"));
+    ASSERT_TRUE(runtime.process_until([&] { return form.input == "ab"; }));
+    ASSERT_TRUE(runtime.type("name", "x"));
+    auto* input = runtime.find_as<QLineEdit>("name");
+    ASSERT_TRUE(runtime.process_until([&] { return program.count<Typed>() == 3; }));
+    runtime.process_events();
+    EXPECT_EQ(form.input, "ab");
+    EXPECT_EQ(input->text(), "ab");
+}
+
+TEST(Reconcile, TheComposerSendsOnEnterBreaksLinesOnShiftEnterAndGrows) {
+    gui_app();
+    TestProgram program;
+    Form form;
+    wire_form(program, form);
+    Runtime runtime(program, no_command);
+    runtime.start(Task::none());
+    runtime.process_events();
+    auto* editor = runtime.find_as<QTextEdit>("composer");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->height(), 48);
+
+    ASSERT_TRUE(runtime.type("composer", "Hi"));
+    ASSERT_TRUE(runtime.process_until([&] { return form.composer.text == "Hi"; }));
+    EXPECT_EQ(form.composer.position, 2u);
+
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        bool sends;
+    };
+    for (const Case& c :
+         {Case{"Enter", Qt::NoModifier, true}, Case{"Control+Enter", Qt::ControlModifier, true},
+          Case{"Shift+Enter", Qt::ShiftModifier, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::size_t sends = program.count<Send>();
+        const std::string before = form.composer.text;
+        ASSERT_TRUE(runtime.press_key("composer", Qt::Key_Return, c.modifiers));
+        runtime.process_events();
+        ASSERT_TRUE(runtime.process_until([&] {
+            return c.sends ? program.count<Send>() == sends + 1 : form.composer.text != before;
+        }));
+        EXPECT_EQ(form.composer.text, c.sends ? before : before + "\n");
+    }
+
+    ASSERT_TRUE(runtime.type("composer", "there"));
+    ASSERT_TRUE(runtime.process_until([&] { return form.composer.text == "Hi\nthere"; }));
+    runtime.process_events();
+    EXPECT_GT(editor->height(), 48);
+    EXPECT_LT(editor->height(), 160);
+    for (int line = 3; line <= 10; ++line) {
+        ASSERT_TRUE(runtime.press_key("composer", Qt::Key_Return, Qt::ShiftModifier));
+        ASSERT_TRUE(runtime.type("composer", std::to_string(line)));
+    }
+    ASSERT_TRUE(runtime.process_until([&] { return editor->height() == 160; }));
+
+    // A cursor move is reported as a move, in UTF-8 bytes.
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(1);
+    editor->setTextCursor(cursor);
+    ASSERT_TRUE(runtime.process_until([&] { return form.composer.position == 1; }));
+    EXPECT_EQ(form.composer.text.substr(0, 8), "Hi\nthere");
+
+    // Emptied by the state (a sent reply): the editor follows and shrinks back.
+    runtime.post(Composed{EditorAction{EditorAction::Kind::Edit, "", 0, 0}});
+    ASSERT_TRUE(runtime.process_until([&] { return editor->toPlainText().isEmpty(); }));
+    ASSERT_TRUE(runtime.process_until([&] { return editor->height() == 48; }));
+}
+
+TEST(Reconcile, KeyedRowsReorderWithoutBeingMadeAgain) {
+    gui_app();
+    TestProgram program;
+    std::vector<std::string> keys{"a", "b", "c", "d"};
+    program.on_update = [&](const Payload& m) {
+        if (const auto* o = m.get<Order>()) keys = o->keys;
+        return Task::none();
+    };
+    program.on_view = [&] {
+        std::vector<Element> rows;
+        for (const auto& k : keys) {
+            rows.push_back(Element(Row{.children = {Text{.content = "Row " + k}}})
+                               .with_key(k)
+                               .with_id("row-" + k));
+        }
+        return Element(Column{.children = std::move(rows), .spacing = 4});
+    };
+    Runtime runtime(program, no_command);
+    runtime.start(Task::none());
+    runtime.process_events();
+    std::map<std::string, QWidget*> before;
+    for (const auto& k : keys)
+        before[k] = runtime.find("row-" + k);
+
+    runtime.post(Order{{"d", "b", "a", "c", "e"}});
+    ASSERT_TRUE(runtime.process_until([&] { return runtime.find("row-e") != nullptr; }));
+    runtime.process_events();
+    int last_y = -1;
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k);
+        QWidget* w = runtime.find("row-" + k);
+        ASSERT_NE(w, nullptr);
+        if (before.contains(k)) {
+            EXPECT_EQ(w, before[k]);
+        }
+        EXPECT_GT(w->y(), last_y); // laid out in the new order
+        last_y = w->y();
+    }
+
+    runtime.post(Order{{"b", "e"}});
+    ASSERT_TRUE(runtime.process_until([&] { return runtime.find("row-a") == nullptr; }));
+    EXPECT_EQ(runtime.find("row-b"), before["b"]);
+    EXPECT_EQ(runtime.find("row-c"), nullptr);
+    EXPECT_EQ(runtime.find("row-d"), nullptr);
+}
+
+TEST(Reconcile, AnElementOfAnotherKindOrKeyReplacesTheWidget) {
+    gui_app();
+    TestProgram program;
+    int variant = 0;
+    program.on_update = [&](const Payload&) {
+        ++variant;
+        return Task::none();
+    };
+    program.on_view = [&] {
+        switch (variant) {
+        case 0:
+            return Element(Text{.content = "text"}).with_id("slot");
+        case 1:
+            return Element(Text{.content = "other text"}).with_id("slot");
+        case 2:
+            return Element(Button{.child = Text{.content = "button"}}).with_id("slot");
+        default:
+            return Element(Button{.child = Text{.content = "button"}})
+                .with_key("conversation-2")
+                .with_id("slot");
+        }
+    };
+    Runtime runtime(program, no_command);
+    runtime.start(Task::none());
+    QPointer<QWidget> first = runtime.find("slot");
+    struct Step {
+        const char* name;
+        bool same;
+    };
+    for (const Step& step :
+         {Step{"same kind", true}, Step{"other kind", false}, Step{"other key", false}}) {
+        SCOPED_TRACE(step.name);
+        const std::size_t renders = runtime.renders();
+        runtime.post(Press{});
+        ASSERT_TRUE(runtime.process_until([&] { return runtime.renders() > renders; }));
+        QWidget* now = runtime.find("slot");
+        ASSERT_NE(now, nullptr);
+        // A replaced widget is gone (its address may well be reused by the new one).
+        EXPECT_EQ(!first.isNull() && now == first, step.same);
+        first = now;
+    }
+}
+
+TEST(Reconcile, AButtonWithoutAMessageIsDisabled) {
+    gui_app();
+    TestProgram program;
+    bool enabled = false;
+    program.on_update = [&](const Payload& m) {
+        if (const auto* e = m.get<Enable>()) enabled = e->on;
+        return Task::none();
+    };
+    program.on_view = [&] {
+        return Element(Column{
+            .children = {
+                Element(Button{
+                            .child = Text{.content = "Send"},
+                            .on_press = enabled ? std::optional(Payload(Press{})) : std::nullopt,
+                        })
+                    .with_id("send")}});
+    };
+    Runtime runtime(program, no_command);
+    runtime.start(Task::none());
+    runtime.process_events();
+    QWidget* button = runtime.find("send");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    ASSERT_TRUE(runtime.click("send"));
+    runtime.process_events();
+    EXPECT_EQ(program.count<Press>(), 0u);
+
+    runtime.post(Enable{true});
+    ASSERT_TRUE(runtime.process_until([&] { return button->isEnabled(); }));
+    EXPECT_EQ(runtime.find("send"), button);
+    ASSERT_TRUE(runtime.click("send"));
+    ASSERT_TRUE(runtime.process_until([&] { return program.count<Press>() == 1; }));
+}
+
+TEST(Reconcile, AListAnchoredToTheBottomFollowsItsEndUntilScrolledUp) {
+    gui_app();
+    TestProgram program;
+    int lines = 40;
+    program.on_update = [&](const Payload&) {
+        lines += 10;
+        return Task::none();
+    };
+    program.on_view = [&] {
+        std::vector<Element> rows;
+        for (int i = 0; i < lines; ++i)
+            rows.push_back(Text{.content = "Line " + std::to_string(i)});
+        return Element(
+            Container{.child = Element(Scrollable{.child = Column{.children = std::move(rows)},
+                                                  .anchor_bottom = true})
+                                   .with_id("list"),
+                      .height = Length::fixed(200)});
+    };
+    Runtime runtime(program, no_command);
+    runtime.start(Task::none());
+    runtime.process_events();
+    auto* bar = runtime.find_as<QScrollArea>("list")->verticalScrollBar();
+    auto grow = [&] {
+        const int max = bar->maximum();
+        runtime.post(Press{});
+        return runtime.process_until([&] { return bar->maximum() > max; });
+    };
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()); // opens at the end
+
+    ASSERT_TRUE(grow());
+    EXPECT_EQ(bar->value(), bar->maximum()); // follows
+
+    bar->setValue(10); // the agent scrolls up
+    ASSERT_TRUE(grow());
+    EXPECT_EQ(bar->value(), 10); // stays where the agent is reading
+
+    bar->setValue(bar->maximum()); // back at the end
+    ASSERT_TRUE(grow());
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+} // namespace
+} // namespace bv::toolkit::test
