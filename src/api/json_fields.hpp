@@ -9,7 +9,6 @@
 // inside it) takes the last occurrence, as the parsed value would hold it.
 
 #include "api/json_tree.hpp"
-#include "api/reader.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-// Arbitrary bytes as the body of the list, detail, team-chat and send answers: the readers must
-// give a record or none, never crash, leak, overflow or throw. Whatever reads is also passed
-// through the methods the views call, which trim texts of any bytes.
+// Arbitrary bytes as the body of the list, detail, team-chat, send, sign-in and translate answers:
+// the readers must give a record or none, never crash, leak, overflow or throw. Whatever reads is
+// also passed through the methods the views call, which trim texts of any bytes.
 //
 // The same bytes also check the parser against nlohmann/json's own: both must accept the same
 // texts (but for the few this reader refuses on purpose) and give the same value.
@@ -82,5 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (m.sender) (void)m.sender->label();
     }
     if (auto sent = read_payload<SentData>(body)) use(sent->message);
+    (void)read_payload<LoginData>(body);
+    (void)read_payload<TranslationData>(body);
+    if (auto untyped = read_payload<Json>(body)) (void)untyped->dump();
     return 0;
 }
