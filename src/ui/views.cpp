@@ -1,9 +1,5 @@
 #include "ui/views.hpp"
 
-// The views read the core's state and attach its messages; until the core's headers are in the
-// tree there is nothing to wire.
-#if __has_include("main/message.hpp")
-
 #include "main/message.hpp"
 #include "main/state.hpp"
 
@@ -28,5 +24,3 @@ toolkit::Element sign_in(Lang lang, const Login& login) {
 }
 
 } // namespace bv::ui
-
-#endif

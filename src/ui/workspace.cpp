@@ -3,7 +3,6 @@
 // The inbox in its first, simple form: the sidebar's header, filters, list and error line beside
 // a pane that names the open conversation. It grows into the full sidebar, chat pane and side
 // panel.
-#if __has_include("main/message.hpp")
 
 #include "main/message.hpp"
 #include "main/state.hpp"
@@ -203,5 +202,3 @@ Element workspace(Lang lang, const Workspace& ws, AutostartState autostart) {
 }
 
 } // namespace bv::ui
-
-#endif
