@@ -1,0 +1,284 @@
+// Renders the start screen, the sign-in card and a gallery of the views' styles in both themes
+// with the real renderer, saves each under build/screenshots/ for review, and checks what the
+// pictures and widgets must show.
+
+#include "main/message.hpp"
+#include "main/state.hpp"
+#include "toolkit/qt/runtime.hpp"
+#include "ui/logo.hpp"
+#include "ui/views.hpp"
+
+#include "support.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace bv::ui {
+namespace {
+
+using toolkit::Align;
+using toolkit::Element;
+using toolkit::Length;
+using toolkit::Payload;
+
+// Qt writes settings and runtime files under HOME and XDG_RUNTIME_DIR: keep them in a temporary
+// directory for the whole run.
+class QtHome : public ::testing::Environment {
+public:
+    void SetUp() override {
+        dir_ = std::make_unique<bv::test::TempDir>();
+        const auto runtime = dir_->path() / "runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        ::setenv("HOME", dir_->path().c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    void TearDown() override { dir_.reset(); }
+
+private:
+    std::unique_ptr<bv::test::TempDir> dir_;
+};
+[[maybe_unused]] const auto* const qt_home = ::testing::AddGlobalTestEnvironment(new QtHome);
+
+// A program that shows one fixed tree and records what its controls send.
+class Still : public toolkit::Program {
+public:
+    Still(Element tree, bool dark) : tree_(std::move(tree)), dark_(dark) {}
+    toolkit::Task update(const Payload& message) override {
+        received.push_back(message);
+        return toolkit::Task::none();
+    }
+    Element view() const override { return tree_; }
+    std::string title() const override { return title_text; }
+    toolkit::Theme theme() const override { return ui::theme(dark_); }
+    std::vector<toolkit::Subscription> subscriptions() const override { return {}; }
+
+    std::vector<Payload> received;
+    std::string title_text = product_name;
+
+private:
+    Element tree_;
+    bool dark_;
+};
+
+Payload no_command(const Payload&) { return {}; }
+
+std::filesystem::path shot(const std::string& name) {
+    return std::filesystem::path(BV_SCREENSHOT_DIR) / (name + ".png");
+}
+
+const char* theme_word(bool dark) { return dark ? "dark" : "light"; }
+
+// A shown window over `program`, with its first view rendered.
+struct Window {
+    explicit Window(Still& program) : runtime(program, no_command) {
+        toolkit::Runtime::application();
+        runtime.start(toolkit::Task::none());
+        runtime.process_events();
+    }
+    toolkit::Runtime runtime;
+};
+
+QImage saved(const std::filesystem::path& file) {
+    QImage image(QString::fromStdString(file.string()));
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// The 8-bit colour a theme colour is drawn with.
+QColor drawn(toolkit::Color c) { return QColor::fromRgbF(c.r, c.g, c.b); }
+
+bool near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+           std::abs(a.blue() - b.blue()) <= 2;
+}
+
+class Screens : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { toolkit::Runtime::application(); }
+};
+
+TEST_F(Screens, StartScreenInBothThemesAndLanguages) {
+    for (bool dark : {false, true}) {
+        for (auto lang : {Lang::English, Lang::Turkish}) {
+            const std::string name = std::string("start-") + theme_word(dark) + "-" +
+                                     std::string(i18n::code(lang));
+            SCOPED_TRACE(name);
+            Still program(start_screen(lang), dark);
+            Window window(program);
+            ASSERT_TRUE(window.runtime.screenshot(shot(name)));
+            const QImage image = saved(shot(name));
+            ASSERT_FALSE(image.isNull());
+            // The window is painted in the theme's background.
+            EXPECT_TRUE(near(image.pixelColor(3, 3), drawn(theme(dark).palette.background)))
+                << image.pixelColor(3, 3).name().toStdString();
+        }
+    }
+}
+
+TEST_F(Screens, SignInCardInBothThemesAndLanguages) {
+    struct Case {
+        const char* name;
+        Login login;
+        bool pressable;
+    };
+    const Case cases[] = {
+        {"empty", {.email = "", .password = "", .busy = false, .error = {}}, false},
+        {"filled", {.email = "agent@example.com", .password = "secret", .busy = false, .error = {}},
+         true},
+        {"busy", {.email = "agent@example.com", .password = "secret", .busy = true, .error = {}},
+         false},
+        {"error",
+         {.email = "agent@example.com", .password = "", .busy = false,
+          .error = i18n::Key::Unreachable},
+         false},
+    };
+    for (bool dark : {false, true}) {
+        for (auto lang : {Lang::English, Lang::Turkish}) {
+            for (const auto& c : cases) {
+                const std::string name = std::string("sign-in-") + c.name + "-" +
+                                         theme_word(dark) + "-" + std::string(i18n::code(lang));
+                SCOPED_TRACE(name);
+                Still program(sign_in(lang, c.login), dark);
+                Window window(program);
+                auto* button = window.runtime.find_as<QAbstractButton>(sign_in_button_id);
+                auto* email = window.runtime.find_as<QLineEdit>(email_input_id);
+                auto* password = window.runtime.find_as<QLineEdit>(password_input_id);
+                ASSERT_TRUE(button && email && password);
+                EXPECT_EQ(button->isEnabled(), c.pressable);
+                EXPECT_EQ(email->isEnabled(), !c.login.busy);
+                EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+                ASSERT_TRUE(window.runtime.screenshot(shot(name)));
+            }
+        }
+    }
+}
+
+TEST_F(Screens, SignInCardSendsTypedTextAndEnter) {
+    Still program(sign_in(Lang::English, Login{}), false);
+    Window window(program);
+    ASSERT_TRUE(window.runtime.type(email_input_id, "a"));
+    ASSERT_TRUE(window.runtime.press_key(password_input_id, Qt::Key_Return));
+    ASSERT_TRUE(window.runtime.process_until([&] { return program.received.size() >= 2; }));
+    EXPECT_EQ(program.received[0], Payload(Message{Message::EmailChanged{"a"}}));
+    EXPECT_EQ(program.received.back(), Payload(Message{Message::SubmitSignIn{}}));
+}
+
+// Every style of the views side by side, with labels.
+Element gallery() {
+    auto label = [](std::string text) -> Element {
+        return toolkit::Text{.content = std::move(text), .size = 13};
+    };
+    auto box = [&](std::string text, toolkit::ContainerStyleFn style, toolkit::Padding padding) {
+        return toolkit::Container{
+            .child = label(std::move(text)), .padding = padding, .style = std::move(style)};
+    };
+    auto dot = [](toolkit::ContainerStyleFn style) -> Element {
+        return toolkit::Container{
+            .width = Length::fixed(8), .height = Length::fixed(8), .style = std::move(style)};
+    };
+    auto button = [&](std::string id, std::string text, toolkit::ButtonStyleFn style,
+                      bool enabled) -> Element {
+        toolkit::Button b{.child = label(std::move(text)),
+                          .padding = toolkit::Padding(6, 12),
+                          .style = std::move(style)};
+        if (enabled) b.on_press = Payload(Message{Message::Noop{}});
+        return Element(std::move(b)).with_id(std::move(id));
+    };
+    auto row = [](std::vector<Element> children) -> Element {
+        return toolkit::Row{
+            .children = std::move(children), .spacing = 14, .align_y = Align::Center};
+    };
+
+    std::vector<Element> rows;
+    rows.push_back(row({logo(72), logo(28)}));
+    rows.push_back(row({
+        box("card_style", card_style, 20),
+        box("outlined", outlined, toolkit::Padding(8, 10)),
+        box("Active", status_chip, toolkit::Padding(4, 10)),
+        toolkit::Container{.child = toolkit::Text{.content = "12",
+                                                  .size = 11,
+                                                  .style = [](const Theme&) {
+                                                      return TextStyle{toolkit::white};
+                                                  }},
+                           .padding = toolkit::Padding(1, 7),
+                           .style = unread_badge},
+        dot(presence_dot(true)),
+        dot(presence_dot(false)),
+        dot(connection_dot(online_green)),
+        dot(connection_dot(offline_grey)),
+    }));
+    rows.push_back(toolkit::Column{
+        .children = {
+            toolkit::Container{.child = box("A message from the agent's side", bubble_style(true),
+                                            toolkit::Padding(10, 14)),
+                               .width = Length::fill(),
+                               .align_x = Align::End},
+            box("A message from the visitor", bubble_style(false), toolkit::Padding(10, 14)),
+        },
+        .spacing = 8,
+        .width = Length::fixed(560)});
+    rows.push_back(row({
+        button("quiet", "quiet", quiet_button, true),
+        button("quiet-off", "quiet disabled", quiet_button, false),
+        button("primary", "primary", primary_button, true),
+        button("primary-off", "primary disabled", primary_button, false),
+        button("choice-on", "choice set", choice_button(true), true),
+        button("choice-off", "choice unset", choice_button(false), true),
+        button("text", "text button", toolkit::styles::text_button, true),
+    }));
+    rows.push_back(toolkit::Column{
+        .children = {
+            Element(toolkit::Button{.child = label("row_button selected"),
+                                    .padding = toolkit::Padding(10, 12),
+                                    .width = Length::fill(),
+                                    .style = row_button(true),
+                                    .on_press = Payload(Message{Message::Noop{}})})
+                .with_id("row-selected"),
+            Element(toolkit::Button{.child = label("row_button not selected"),
+                                    .padding = toolkit::Padding(10, 12),
+                                    .width = Length::fill(),
+                                    .style = row_button(false),
+                                    .on_press = Payload(Message{Message::Noop{}})})
+                .with_id("row"),
+        },
+        .spacing = 4,
+        .width = Length::fixed(340)});
+    rows.push_back(row({
+        label("default text"),
+        toolkit::Text{.content = "panel::secondary", .size = 13, .style = panel::secondary},
+        toolkit::Text{.content = "danger text", .size = 13, .style = toolkit::styles::danger_text},
+    }));
+    return toolkit::Container{
+        .child = toolkit::Column{.children = std::move(rows), .spacing = 18, .padding = 24},
+        .width = Length::fill(),
+        .height = Length::fill()};
+}
+
+TEST_F(Screens, GalleryOfStylesInBothThemes) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(theme_word(dark));
+        Still program(gallery(), dark);
+        Window window(program);
+        ASSERT_TRUE(window.runtime.screenshot(shot(std::string("styles-") + theme_word(dark))));
+        EXPECT_FALSE(window.runtime.find("quiet-off")->isEnabled());
+        EXPECT_FALSE(window.runtime.find("primary-off")->isEnabled());
+        ASSERT_TRUE(window.runtime.hover("row"));
+        window.runtime.process_events();
+        ASSERT_TRUE(
+            window.runtime.screenshot(shot(std::string("styles-hover-row-") + theme_word(dark))));
+    }
+}
+
+} // namespace
+} // namespace bv::ui
