@@ -75,7 +75,10 @@ Element header(Lang lang, const Workspace& ws) {
     actions.children.push_back(text_button(Key::SignOut, Message::SignOut{}));
     actions.children.push_back(text_button(Key::Quit, Message::Quit{}));
 
-    toolkit::Row row{.spacing = 10, .padding = toolkit::Padding(14, 16), .align_y = Align::Center};
+    toolkit::Row row{.spacing = 10,
+                     .padding = toolkit::Padding(14, 16),
+                     .width = Length::fill(),
+                     .align_y = Align::Center};
     row.children.push_back(logo(28));
     row.children.push_back(std::move(who));
     row.children.push_back(std::move(actions));

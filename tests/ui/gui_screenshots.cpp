@@ -8,7 +8,7 @@
 #include "ui/logo.hpp"
 #include "ui/views.hpp"
 
-#include "support.hpp"
+#include "support/support.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -72,13 +72,17 @@ private:
     bool dark_;
 };
 
-Payload no_command(const Payload&) { return {}; }
+Payload no_command(const Payload&) {
+    return {};
+}
 
 std::filesystem::path shot(const std::string& name) {
     return std::filesystem::path(BV_SCREENSHOT_DIR) / (name + ".png");
 }
 
-const char* theme_word(bool dark) { return dark ? "dark" : "light"; }
+const char* theme_word(bool dark) {
+    return dark ? "dark" : "light";
+}
 
 // A shown window over `program`, with its first view rendered.
 struct Window {
@@ -96,7 +100,9 @@ QImage saved(const std::filesystem::path& file) {
 }
 
 // The 8-bit colour a theme colour is drawn with.
-QColor drawn(toolkit::Color c) { return QColor::fromRgbF(c.r, c.g, c.b); }
+QColor drawn(toolkit::Color c) {
+    return QColor::fromRgbF(c.r, c.g, c.b);
+}
 
 bool near(QColor a, QColor b) {
     return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
@@ -111,8 +117,8 @@ protected:
 TEST_F(Screens, StartScreenInBothThemesAndLanguages) {
     for (bool dark : {false, true}) {
         for (auto lang : {Lang::English, Lang::Turkish}) {
-            const std::string name = std::string("start-") + theme_word(dark) + "-" +
-                                     std::string(i18n::code(lang));
+            const std::string name =
+                std::string("start-") + theme_word(dark) + "-" + std::string(i18n::code(lang));
             SCOPED_TRACE(name);
             Still program(start_screen(lang), dark);
             Window window(program);
@@ -134,20 +140,24 @@ TEST_F(Screens, SignInCardInBothThemesAndLanguages) {
     };
     const Case cases[] = {
         {"empty", {.email = "", .password = "", .busy = false, .error = {}}, false},
-        {"filled", {.email = "agent@example.com", .password = "secret", .busy = false, .error = {}},
+        {"filled",
+         {.email = "agent@example.com", .password = "secret", .busy = false, .error = {}},
          true},
-        {"busy", {.email = "agent@example.com", .password = "secret", .busy = true, .error = {}},
+        {"busy",
+         {.email = "agent@example.com", .password = "secret", .busy = true, .error = {}},
          false},
         {"error",
-         {.email = "agent@example.com", .password = "", .busy = false,
+         {.email = "agent@example.com",
+          .password = "",
+          .busy = false,
           .error = i18n::Key::Unreachable},
          false},
     };
     for (bool dark : {false, true}) {
         for (auto lang : {Lang::English, Lang::Turkish}) {
             for (const auto& c : cases) {
-                const std::string name = std::string("sign-in-") + c.name + "-" +
-                                         theme_word(dark) + "-" + std::string(i18n::code(lang));
+                const std::string name = std::string("sign-in-") + c.name + "-" + theme_word(dark) +
+                                         "-" + std::string(i18n::code(lang));
                 SCOPED_TRACE(name);
                 Still program(sign_in(lang, c.login), dark);
                 Window window(program);
@@ -156,9 +166,13 @@ TEST_F(Screens, SignInCardInBothThemesAndLanguages) {
                 auto* password = window.runtime.find_as<QLineEdit>(password_input_id);
                 ASSERT_TRUE(button && email && password);
                 EXPECT_EQ(button->isEnabled(), c.pressable);
-                EXPECT_EQ(email->isEnabled(), !c.login.busy);
                 EXPECT_EQ(password->echoMode(), QLineEdit::Password);
                 ASSERT_TRUE(window.runtime.screenshot(shot(name)));
+                // While busy, typing and Enter reach the core with nothing.
+                window.runtime.type(email_input_id, "x");
+                window.runtime.press_key(password_input_id, Qt::Key_Return);
+                window.runtime.process_events();
+                EXPECT_EQ(program.received.empty(), c.login.busy);
             }
         }
     }
@@ -176,6 +190,7 @@ TEST_F(Screens, SignInCardSendsTypedTextAndEnter) {
 
 // Every style of the views side by side, with labels.
 Element gallery() {
+    const Payload noop = Message{Message::Noop{}};
     auto label = [](std::string text) -> Element {
         return toolkit::Text{.content = std::move(text), .size = 13};
     };
@@ -187,17 +202,35 @@ Element gallery() {
         return toolkit::Container{
             .width = Length::fixed(8), .height = Length::fixed(8), .style = std::move(style)};
     };
+    auto badge = []() -> Element {
+        toolkit::Text count{.content = "12", .size = 11};
+        count.style = [](const Theme&) { return TextStyle{toolkit::white}; };
+        return toolkit::Container{
+            .child = std::move(count), .padding = toolkit::Padding(1, 7), .style = unread_badge};
+    };
     auto button = [&](std::string id, std::string text, toolkit::ButtonStyleFn style,
                       bool enabled) -> Element {
         toolkit::Button b{.child = label(std::move(text)),
                           .padding = toolkit::Padding(6, 12),
                           .style = std::move(style)};
-        if (enabled) b.on_press = Payload(Message{Message::Noop{}});
+        if (enabled) b.on_press = noop;
+        return Element(std::move(b)).with_id(std::move(id));
+    };
+    auto conversation = [&](std::string id, Element child, bool selected) -> Element {
+        toolkit::Button b{.child = std::move(child),
+                          .padding = toolkit::Padding(10, 12),
+                          .width = Length::fill(),
+                          .style = row_button(selected),
+                          .on_press = noop};
         return Element(std::move(b)).with_id(std::move(id));
     };
     auto row = [](std::vector<Element> children) -> Element {
         return toolkit::Row{
             .children = std::move(children), .spacing = 14, .align_y = Align::Center};
+    };
+    auto column = [](std::vector<Element> children, float spacing, float width) -> Element {
+        return toolkit::Column{
+            .children = std::move(children), .spacing = spacing, .width = Length::fixed(width)};
     };
 
     std::vector<Element> rows;
@@ -206,28 +239,19 @@ Element gallery() {
         box("card_style", card_style, 20),
         box("outlined", outlined, toolkit::Padding(8, 10)),
         box("Active", status_chip, toolkit::Padding(4, 10)),
-        toolkit::Container{.child = toolkit::Text{.content = "12",
-                                                  .size = 11,
-                                                  .style = [](const Theme&) {
-                                                      return TextStyle{toolkit::white};
-                                                  }},
-                           .padding = toolkit::Padding(1, 7),
-                           .style = unread_badge},
+        badge(),
         dot(presence_dot(true)),
         dot(presence_dot(false)),
         dot(connection_dot(online_green)),
         dot(connection_dot(offline_grey)),
     }));
-    rows.push_back(toolkit::Column{
-        .children = {
-            toolkit::Container{.child = box("A message from the agent's side", bubble_style(true),
-                                            toolkit::Padding(10, 14)),
-                               .width = Length::fill(),
-                               .align_x = Align::End},
-            box("A message from the visitor", bubble_style(false), toolkit::Padding(10, 14)),
-        },
-        .spacing = 8,
-        .width = Length::fixed(560)});
+    Element team = toolkit::Container{
+        .child = box("A message from the agent's side", bubble_style(true), {10, 14}),
+        .width = Length::fill(),
+        .align_x = Align::End};
+    rows.push_back(
+        column({std::move(team), box("A message from the visitor", bubble_style(false), {10, 14})},
+               8, 560));
     rows.push_back(row({
         button("quiet", "quiet", quiet_button, true),
         button("quiet-off", "quiet disabled", quiet_button, false),
@@ -237,28 +261,17 @@ Element gallery() {
         button("choice-off", "choice unset", choice_button(false), true),
         button("text", "text button", toolkit::styles::text_button, true),
     }));
-    rows.push_back(toolkit::Column{
-        .children = {
-            Element(toolkit::Button{.child = label("row_button selected"),
-                                    .padding = toolkit::Padding(10, 12),
-                                    .width = Length::fill(),
-                                    .style = row_button(true),
-                                    .on_press = Payload(Message{Message::Noop{}})})
-                .with_id("row-selected"),
-            Element(toolkit::Button{.child = label("row_button not selected"),
-                                    .padding = toolkit::Padding(10, 12),
-                                    .width = Length::fill(),
-                                    .style = row_button(false),
-                                    .on_press = Payload(Message{Message::Noop{}})})
-                .with_id("row"),
-        },
-        .spacing = 4,
-        .width = Length::fixed(340)});
-    rows.push_back(row({
-        label("default text"),
-        toolkit::Text{.content = "panel::secondary", .size = 13, .style = panel::secondary},
-        toolkit::Text{.content = "danger text", .size = 13, .style = toolkit::styles::danger_text},
-    }));
+    Element with_badge = toolkit::Row{
+        .children = {label("row with a badge"), badge()}, .spacing = 8, .align_y = Align::Center};
+    rows.push_back(column({conversation("row-selected", label("row_button selected"), true),
+                           conversation("row-badge", std::move(with_badge), false),
+                           conversation("row", label("row_button not selected"), false)},
+                          4, 340));
+    toolkit::Text secondary{.content = "panel::secondary", .size = 13};
+    secondary.style = panel::secondary;
+    toolkit::Text danger{.content = "danger text", .size = 13};
+    danger.style = toolkit::styles::danger_text;
+    rows.push_back(row({label("default text"), std::move(secondary), std::move(danger)}));
     return toolkit::Container{
         .child = toolkit::Column{.children = std::move(rows), .spacing = 18, .padding = 24},
         .width = Length::fill(),
@@ -270,13 +283,46 @@ TEST_F(Screens, GalleryOfStylesInBothThemes) {
         SCOPED_TRACE(theme_word(dark));
         Still program(gallery(), dark);
         Window window(program);
-        ASSERT_TRUE(window.runtime.screenshot(shot(std::string("styles-") + theme_word(dark))));
+        const auto plain = shot(std::string("styles-") + theme_word(dark));
+        const auto hovered = shot(std::string("styles-hover-row-") + theme_word(dark));
+        ASSERT_TRUE(window.runtime.screenshot(plain));
         EXPECT_FALSE(window.runtime.find("quiet-off")->isEnabled());
         EXPECT_FALSE(window.runtime.find("primary-off")->isEnabled());
         ASSERT_TRUE(window.runtime.hover("row"));
         window.runtime.process_events();
-        ASSERT_TRUE(
-            window.runtime.screenshot(shot(std::string("styles-hover-row-") + theme_word(dark))));
+        ASSERT_TRUE(window.runtime.screenshot(hovered));
+
+        // An unselected row has no fill of its own until the pointer is on it.
+        QWidget* row = window.runtime.find("row");
+        const QPoint inside = row->mapTo(window.runtime.window(), QPoint(6, row->height() / 2));
+        const auto& shades = theme(dark).extended.background;
+        EXPECT_TRUE(near(saved(plain).pixelColor(inside), drawn(shades.base.color)));
+        EXPECT_TRUE(near(saved(hovered).pixelColor(inside), drawn(shades.weak.color)));
+    }
+}
+
+TEST_F(Screens, InboxInBothThemes) {
+    Workspace ws;
+    ws.session.user.name = "Ada Lovelace";
+    ws.list_loaded = true;
+    ws.connection = ConnectionState::Live;
+    ws.counts = {.total = 2, .active = 1, .waiting = 1, .closed = 0};
+    ws.error = i18n::Key::NotAllowed;
+    for (int i = 0; i < 2; ++i) {
+        api::ConversationSummary row;
+        row.id = "c" + std::to_string(i);
+        row.visitor = api::Visitor{};
+        row.visitor->display_name = i == 0 ? "Grace Hopper" : "Alan Turing";
+        row.visitor->is_online = i == 0;
+        row.unread_count = i == 0 ? 3 : 0;
+        ws.conversations.push_back(row);
+    }
+    ws.selected_id = "c1";
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(theme_word(dark));
+        Still program(workspace(Lang::English, ws, AutostartState::On), dark);
+        Window window(program);
+        ASSERT_TRUE(window.runtime.screenshot(shot(std::string("inbox-") + theme_word(dark))));
     }
 }
 
