@@ -57,11 +57,23 @@ void compare_with_reference(std::string_view body) {
     if (tree->to_json(JsonTree::root) != reference) std::abort();
 }
 
+// A record that reads from the text reads the same from the parsed value: the two ways differ
+// only where the text repeats a key, and then the text is refused.
+template <class T>
+void compare_ways_of_reading(std::string_view body) {
+    const auto from_text = read_from_text<T>(body);
+    if (!from_text) return;
+    const auto from_value = read_from_value<T>(Json::parse(body, nullptr, false));
+    if (!from_value || *from_value != *from_text) std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     compare_with_reference(body);
+    compare_ways_of_reading<ConversationsPage>(body);
+    compare_ways_of_reading<ConversationDetail>(body);
 
     if (auto page = read_payload<ConversationsPage>(body)) {
         for (const auto& row : page->conversations)
