@@ -322,18 +322,51 @@ TEST_F(LiveChannel, StaysConnectedThroughManyServerPings) {
 
 TEST_F(LiveChannel, ReconnectsAfterTheServiceEndsTheConnection) {
     NodeServer server(*ca_);
-    for (const std::string mode : {"disconnect", "transport"}) {
-        SCOPED_TRACE(mode);
+    struct Case {
+        const char* mode;
+        bool error_line; // an unclean end is also reported as a socket error
+    };
+    for (const auto& c :
+         {Case{"disconnect", false}, Case{"transport", false}, Case{"kill", true}}) {
+        SCOPED_TRACE(c.mode);
+        test::TempDir dir;
+        const StderrCapture errors(dir.path() / "stderr");
         auto sink = std::make_shared<TestSink>();
         auto stream = start(identity(server.base_url()), sink, fast());
         connected(*sink);
         const auto connections = server.entries("connection").size();
-        server.post("/test/close", {{"mode", mode}});
+        server.post("/test/close", {{"mode", c.mode}});
         EXPECT_TRUE(holds<Event::Disconnected>(sink->take()));
         connected(*sink);
         EXPECT_EQ(server.entries("connection").size(), connections + 1);
         EXPECT_EQ(server.events("join-agent").size(), server.entries("connection").size());
+        stream.reset();
+        const auto lines = errors.lines();
+        if (c.error_line) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(lines[0].starts_with("[brambleview] socket error: ")) << lines[0];
+        } else {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        }
     }
+}
+
+TEST_F(LiveChannel, RefusesATokenThatWouldBreakTheOpeningRequest) {
+    NodeServer server(*ca_);
+    test::TempDir dir;
+    const StderrCapture errors(dir.path() / "stderr");
+    auto sink = std::make_shared<TestSink>();
+    auto stream =
+        start(identity(server.base_url(), std::nullopt, "secret\r\nX-Evil: 1"), sink, fast());
+    EXPECT_TRUE(holds<Event::Disconnected>(sink->take()));
+    stream.reset();
+    EXPECT_TRUE(server.entries("handshake").empty());
+    const auto lines = errors.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0],
+              "[brambleview] realtime: the header Authorization holds control characters");
+    for (const auto& line : lines)
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 }
 
 TEST_F(LiveChannel, WaitsLongerAfterEachFailedAttempt) {

@@ -110,12 +110,13 @@ const routes = {
     for (let i = 0; i < count; i += 1) io.emit('message:new', { conversationId: `c${i}` });
     answer(res, 200, {});
   },
-  // {"mode":"disconnect"} ends the Socket.IO session; {"mode":"transport"} drops the
-  // WebSocket without a goodbye.
+  // {"mode":"disconnect"} ends the Socket.IO session; {"mode":"transport"} closes the
+  // WebSocket; {"mode":"kill"} destroys the TCP connection under it without a word.
   'POST /test/close': async (req, res) => {
     const { mode } = await readBody(req);
     for (const socket of io.of('/').sockets.values()) {
       if (mode === 'transport') socket.conn.close();
+      else if (mode === 'kill') socket.conn.transport.socket._socket.destroy();
       else socket.disconnect(true);
     }
     answer(res, 200, {});
