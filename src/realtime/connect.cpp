@@ -14,7 +14,7 @@ constexpr std::size_t output_capacity = 64;
 // How long dropping a stream waits for its thread. The thread is only slower to notice the
 // stop while it is inside a blocking call (the status check, a full output queue); it is then
 // left to finish on its own, owning everything it uses.
-constexpr std::chrono::milliseconds stop_grace{500};
+constexpr std::chrono::milliseconds stop_grace{200};
 
 class Finished {
 public:

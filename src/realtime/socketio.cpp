@@ -402,6 +402,7 @@ net::awaitable<std::expected<void, std::string>> Client::Impl::open(Connection& 
 }
 
 net::awaitable<Ending> Client::Impl::read_loop(Connection& c) {
+    co_await net::this_coro::throw_if_cancelled(false);
     beast::flat_buffer buffer;
     for (;;) {
         buffer.clear();
@@ -473,6 +474,9 @@ void Client::Impl::dispatch(std::string_view packet, bool binary) {
 }
 
 net::awaitable<Ending> Client::Impl::write_loop(Connection& c) {
+    // Cancelled operations end in error codes, so every taken write is completed for its
+    // waiting emitter.
+    co_await net::this_coro::throw_if_cancelled(false);
     for (;;) {
         auto [ec, item] = co_await c.outgoing.async_receive(with_error);
         if (ec) co_return Ending{false, "stopped"};
@@ -481,13 +485,17 @@ net::awaitable<Ending> Client::Impl::write_loop(Connection& c) {
             co_await c.ws.async_close(websocket::close_code::normal, with_error);
             co_return Ending{false, "closed"};
         }
-        const auto written = co_await write_text(c.ws, item.text);
+        error_code written = net::error::operation_aborted;
+        try {
+            written = co_await write_text(c.ws, item.text);
+        } catch (const std::exception&) {}
         complete(item.completion, written);
         if (written) co_return Ending{true, describe("write", written)};
     }
 }
 
 net::awaitable<Ending> Client::Impl::watch_pings(Connection& c) {
+    co_await net::this_coro::throw_if_cancelled(false);
     for (;;) {
         c.watchdog.expires_at(c.ping_deadline);
         auto [ec] = co_await c.watchdog.async_wait(with_error);

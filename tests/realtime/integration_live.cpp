@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,9 @@ private:
 class LiveChannel : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // The control client writes TLS records without MSG_NOSIGNAL; a server that has already
+        // closed the connection must not end the test run.
+        std::signal(SIGPIPE, SIG_IGN);
         dir_ = new test::TempDir;
         ca_ = new test::TestCa(test::make_test_ca(dir_->path()));
         test::trust_test_ca(*ca_);
@@ -320,6 +324,22 @@ TEST_F(LiveChannel, StaysConnectedThroughManyServerPings) {
     EXPECT_EQ(sink->take(), (Event{Event::ConversationChanged{"c1"}}));
 }
 
+TEST_F(LiveChannel, GivesUpAConnectionThatTheServiceNoLongerPings) {
+    NodeServer server(*ca_, {.ping_interval_ms = 100, .ping_timeout_ms = 200});
+    test::TempDir dir;
+    const StderrCapture errors(dir.path() / "stderr");
+    auto sink = std::make_shared<TestSink>();
+    auto stream = start(identity(server.base_url()), sink, fast());
+    connected(*sink);
+    server.post("/test/silence", json::object());
+    EXPECT_TRUE(holds<Event::Disconnected>(sink->take()));
+    connected(*sink);
+    stream.reset();
+    const auto lines = errors.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "[brambleview] socket error: no ping from the service within 300 ms");
+}
+
 TEST_F(LiveChannel, ReconnectsAfterTheServiceEndsTheConnection) {
     NodeServer server(*ca_);
     struct Case {
@@ -489,13 +509,33 @@ TEST_F(LiveChannel, DroppingTheStreamEndsItCleanlyWhereverItWaits) {
 
         const auto before = Clock::now();
         stream.reset();
-        EXPECT_LT(Clock::now() - before, 400ms) << "dropping the stream blocked";
+        EXPECT_LT(Clock::now() - before, 150ms) << "dropping the stream blocked";
         EXPECT_TRUE(wait_until([&] { return thread_count() == threads; }))
             << "a thread of the stream lives on";
         EXPECT_EQ(sink->sent(), sent) << "an event came after the stream was dropped";
     }
     ASSERT_TRUE(wait_until([&] { return server.state()["sockets"] == 0; }));
     EXPECT_EQ(server.entries("disconnect").size(), 1u);
+}
+
+TEST_F(LiveChannel, DroppingTheStreamWhileTheOutputIsFullEndsItOnceTheOutputStops) {
+    NodeServer server(*ca_);
+    for (const bool stop_first : {true, false}) {
+        SCOPED_TRACE(stop_first ? "output stopped first" : "stream dropped first");
+        const auto threads = thread_count();
+        auto sink = std::make_shared<TestSink>();
+        auto stream = start(identity(server.base_url()), sink, fast());
+        connected(*sink);
+        server.post("/test/flood", {{"count", 100}});
+        ASSERT_TRUE(wait_until([&] { return sink->held() == 64; }));
+        if (stop_first) sink->stop();
+        stream.reset();
+        if (!stop_first) sink->stop();
+        EXPECT_TRUE(wait_until([&] { return thread_count() == threads; }))
+            << "a thread of the stream lives on";
+        EXPECT_EQ(sink->sent(), 65u) << "Connected and 64 events, nothing after the stop";
+    }
+    ASSERT_TRUE(wait_until([&] { return server.state()["sockets"] == 0; }));
 }
 
 } // namespace

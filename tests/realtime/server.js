@@ -121,6 +121,17 @@ const routes = {
     }
     answer(res, 200, {});
   },
+  // The server stops pinging and stops waiting for pongs: the connection stays open but silent.
+  'POST /test/silence': async (req, res) => {
+    for (const socket of io.of('/').sockets.values()) {
+      const conn = socket.conn;
+      const send = conn.sendPacket.bind(conn);
+      conn.sendPacket = (type, ...rest) => (type === 'ping' ? undefined : send(type, ...rest));
+      conn.resetPingTimeout = () => {};
+      clearTimeout(conn.pingTimeoutTimer);
+    }
+    answer(res, 200, {});
+  },
 };
 
 server.on('request', (req, res) => {
