@@ -309,6 +309,31 @@ TEST_F(LiveChannel, SendsHeartbeatsOnSchedule) {
     }
 }
 
+TEST_F(LiveChannel, CatchesUpHeartbeatsMissedWhileTheOutputWasFull) {
+    // Server pings every 100 ms serve as the clock of this test.
+    NodeServer server(*ca_, {.ping_interval_ms = 100, .ping_timeout_ms = 2'000});
+    auto settings = fast();
+    settings.heartbeat = 100ms;
+    auto sink = std::make_shared<TestSink>();
+    auto stream = start(identity(server.base_url()), sink, settings);
+    connected(*sink);
+    server.post("/test/flood", {{"count", 100}});
+    ASSERT_TRUE(wait_until([&] { return sink->held() == 64; }));
+
+    const auto pongs = server.state()["pongs"].get<int>();
+    const auto before = server.events("heartbeat").size();
+    ASSERT_TRUE(wait_until([&] { return server.state()["pongs"].get<int>() >= pongs + 6; }));
+    const auto blocked = server.events("heartbeat").size();
+    EXPECT_LE(blocked - before, 1u) << "heartbeats went out while the output was full";
+
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(sink->take().has_value());
+    ASSERT_TRUE(wait_until([&] { return server.events("heartbeat").size() >= blocked + 5; }));
+    const auto beats = server.events("heartbeat");
+    const auto span = beats[blocked + 4]["at"].get<long>() - beats[blocked]["at"].get<long>();
+    EXPECT_LT(span, 80) << "missed heartbeats were not sent one after another";
+}
+
 TEST_F(LiveChannel, StaysConnectedThroughManyServerPings) {
     NodeServer server(*ca_, {.ping_interval_ms = 100, .ping_timeout_ms = 300});
     auto sink = std::make_shared<TestSink>();
