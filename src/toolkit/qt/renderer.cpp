@@ -16,6 +16,7 @@ struct Node {
     std::optional<std::string> key;
     std::string id;
     QWidget* widget = nullptr; // owned by its Qt parent
+    QLayout* layout = nullptr; // the widget's own layout, if any
     std::vector<std::unique_ptr<Node>> children;
     // How the node sits in its parent's layout, as last applied.
     int stretch = -1;
@@ -229,7 +230,8 @@ std::unique_ptr<Node> Renderer::make(const Element& element, QWidget* parent) {
             }
         },
         element.node);
-    if (auto* layout = node->widget->layout()) layout->setContentsMargins(0, 0, 0, 0);
+    node->layout = node->widget->layout();
+    if (node->layout) node->layout->setContentsMargins(0, 0, 0, 0);
     update(*node, element);
     return node;
 }
@@ -246,7 +248,7 @@ void Renderer::update(Node& node, const Element& element) {
             using T = std::decay_t<decltype(n)>;
             if constexpr (std::is_same_v<T, Column> || std::is_same_v<T, Row>) {
                 constexpr bool is_column = std::is_same_v<T, Column>;
-                auto* layout = static_cast<BoxLayout*>(widget->layout());
+                auto* layout = static_cast<BoxLayout*>(node.layout);
                 apply_size(node, n.width, n.height);
                 apply_padding(node, layout, n.padding);
                 if (node.spacing != n.spacing) {
@@ -259,14 +261,14 @@ void Renderer::update(Node& node, const Element& element) {
                     sync_children(node, layout, n.children, Qt::Horizontal, n.align_y);
                 }
             } else if constexpr (std::is_same_v<T, WrapRow>) {
-                auto* layout = static_cast<FlowLayout*>(widget->layout());
+                auto* layout = static_cast<FlowLayout*>(node.layout);
                 apply_size(node, n.width, Length::shrink());
                 layout->set_spacing(px(n.spacing), px(n.line_spacing));
                 sync_children(node, layout, n.children, Qt::Horizontal, Align::Start);
             } else if constexpr (std::is_same_v<T, Container>) {
                 auto* box = static_cast<BoxWidget*>(widget);
                 apply_size(node, n.width, n.height, n.max_width, n.max_height);
-                apply_padding(node, widget->layout(), n.padding);
+                apply_padding(node, node.layout, n.padding);
                 box->set_style(n.style ? std::optional(n.style(theme)) : std::nullopt);
                 const Lengths child = lengths_of(*n.child);
                 Qt::Alignment alignment{};
@@ -275,19 +277,21 @@ void Renderer::update(Node& node, const Element& element) {
                 sync_child(node, *n.child, alignment);
             } else if constexpr (std::is_same_v<T, Text>) {
                 auto* label = static_cast<LabelWidget*>(widget);
-                if (node.width != n.width) {
-                    label->setWordWrap(n.wrap);
-                    QSizePolicy policy = label->sizePolicy();
-                    policy.setHorizontalPolicy(policy_of(n.width));
-                    label->setSizePolicy(policy);
-                }
                 apply_size(node, n.width, Length::shrink());
-                if (label->wordWrap() != n.wrap) label->setWordWrap(n.wrap);
-                const Qt::Alignment align = horizontal(n.align_x) | Qt::AlignVCenter;
-                if (label->alignment() != align) label->setAlignment(align);
-                if (label->content != n.content || label->text().isEmpty() != n.content.empty()) {
+                if (label->wrap != n.wrap) {
+                    label->wrap = n.wrap;
+                    label->setWordWrap(n.wrap);
+                    label->forget_metrics();
+                }
+                const int align = static_cast<int>(horizontal(n.align_x) | Qt::AlignVCenter);
+                if (label->alignment != align) {
+                    label->alignment = align;
+                    label->setAlignment(Qt::Alignment(align));
+                }
+                if (label->content != n.content) {
                     label->content = n.content;
                     label->setText(to_qstring(n.content));
+                    label->forget_metrics();
                 }
                 if (label->size != n.size.value_or(default_text_size) || label->bold != n.bold) {
                     label->size = n.size.value_or(default_text_size);
@@ -309,7 +313,7 @@ void Renderer::update(Node& node, const Element& element) {
             } else if constexpr (std::is_same_v<T, Button>) {
                 auto* button = static_cast<ButtonWidget*>(widget);
                 apply_size(node, n.width, n.height);
-                apply_padding(node, widget->layout(), n.padding);
+                apply_padding(node, node.layout, n.padding);
                 const ButtonStyleFn& fn = n.style;
                 std::array<ButtonStyle, 4> styles;
                 for (int s = 0; s < 4; ++s) {
@@ -322,9 +326,12 @@ void Renderer::update(Node& node, const Element& element) {
                 Qt::Alignment alignment{};
                 if (child.width.kind != Length::Kind::Fill) alignment |= Qt::AlignLeft;
                 if (child.height.kind != Length::Kind::Fill) alignment |= Qt::AlignVCenter;
+                QWidget* before = node.children.empty() ? nullptr : node.children.front()->widget;
                 sync_child(node, *n.child, alignment);
-                // The child is drawn on the button; the pointer belongs to the button.
-                node.children.front()->widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+                if (QWidget* child = node.children.front()->widget; child != before) {
+                    // The child is drawn on the button; the pointer belongs to the button.
+                    child->setAttribute(Qt::WA_TransparentForMouseEvents);
+                }
             } else if constexpr (std::is_same_v<T, TextInput>) {
                 auto* input = static_cast<LineEditWidget*>(widget);
                 apply_size(node, n.width, Length::shrink());
@@ -390,7 +397,7 @@ void Renderer::update(Node& node, const Element& element) {
 }
 
 void Renderer::sync_child(Node& node, const Element& child, Qt::Alignment alignment) {
-    auto* layout = static_cast<QBoxLayout*>(node.widget->layout());
+    auto* layout = static_cast<QBoxLayout*>(node.layout);
     QWidget* before = node.children.empty() ? nullptr : node.children.front()->widget;
     std::unique_ptr<Node> next = reconcile(
         node.children.empty() ? nullptr : std::move(node.children.front()), child, node.widget);
@@ -406,79 +413,99 @@ void Renderer::sync_child(Node& node, const Element& child, Qt::Alignment alignm
     node.children.push_back(std::move(next));
 }
 
+namespace {
+
+// Where a child sits in its parent's box: the stretch along the main axis and the alignment
+// across it (none when it fills that way).
+struct Placement {
+    int stretch = 0;
+    Qt::Alignment alignment{};
+    bool fills_main = false;
+};
+
+Placement placement_of(const Element& child, Qt::Orientation direction, Align cross) {
+    const Lengths lengths = lengths_of(child);
+    const bool vertical_box = direction == Qt::Vertical;
+    const Length main = vertical_box ? lengths.height : lengths.width;
+    const Length across = vertical_box ? lengths.width : lengths.height;
+    Placement p;
+    p.fills_main = main.kind == Length::Kind::Fill;
+    p.stretch = p.fills_main ? 1 : 0;
+    if (across.kind != Length::Kind::Fill)
+        p.alignment = vertical_box ? horizontal(cross) : vertical(cross);
+    return p;
+}
+
+} // namespace
+
 template <class Layout>
 void Renderer::sync_children(Node& node, Layout* layout, const std::vector<Element>& children,
                              Qt::Orientation direction, Align cross) {
     auto& old = node.children;
+    bool fill_main = false;
+
+    // The common case, a rebuild with the same children in the same order: update each in
+    // place and leave the layout alone.
+    bool same = old.size() == children.size();
+    for (std::size_t i = 0; same && i < children.size(); ++i) {
+        same = old[i]->kind == children[i].node.index() && old[i]->key == children[i].key;
+    }
+    if (same) {
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            Node& child = *old[i];
+            update(child, children[i]);
+            const Placement p = placement_of(children[i], direction, cross);
+            fill_main |= p.fills_main;
+            if constexpr (!std::is_same_v<Layout, FlowLayout>) {
+                if (child.stretch != p.stretch) {
+                    layout->setStretchFactor(child.widget, p.stretch);
+                    child.stretch = p.stretch;
+                }
+                if (child.alignment != p.alignment) {
+                    layout->setAlignment(child.widget, p.alignment);
+                    child.alignment = p.alignment;
+                }
+            }
+        }
+        if constexpr (!std::is_same_v<Layout, FlowLayout>) layout->set_packed(!fill_main);
+        return;
+    }
+
     std::unordered_map<std::string_view, std::size_t> by_key;
     for (std::size_t j = 0; j < old.size(); ++j) {
         if (old[j]->key) by_key.emplace(*old[j]->key, j);
     }
     std::vector<std::unique_ptr<Node>> next(children.size());
-    bool fill_main = false;
     for (std::size_t i = 0; i < children.size(); ++i) {
         const Element& element = children[i];
         std::unique_ptr<Node>* match = nullptr;
         if (element.key) {
             if (auto it = by_key.find(*element.key); it != by_key.end()) match = &old[it->second];
-        } else if (i < old.size() && !old[i]->key) {
+        } else if (i < old.size() && old[i] && !old[i]->key) {
             match = &old[i];
         }
         next[i] = reconcile(match && *match ? std::move(*match) : nullptr, element, node.widget);
-        const Lengths lengths = lengths_of(element);
-        fill_main |=
-            (direction == Qt::Vertical ? lengths.height : lengths.width).kind == Length::Kind::Fill;
     }
     for (auto& left : old) {
         if (left) delete left->widget; // leaves the layout with it
     }
 
-    // Place the widgets in order; a reorder or insertion rebuilds the layout's item list, an
-    // in-place update leaves it alone.
-    int count = 0;
+    // Kept widgets may have moved and new ones come in between: lay the items out afresh, in
+    // the new order.
     if constexpr (std::is_same_v<Layout, FlowLayout>) {
-        count = layout->count();
+        while (QLayoutItem* item = layout->takeAt(0))
+            delete item;
     } else {
-        count = layout->content_count();
-    }
-    bool in_order = count == static_cast<int>(next.size());
-    for (std::size_t i = 0; in_order && i < next.size(); ++i) {
-        in_order = layout->itemAt(static_cast<int>(i))->widget() == next[i]->widget;
-    }
-    if (!in_order) {
-        if constexpr (std::is_same_v<Layout, FlowLayout>) {
-            while (QLayoutItem* item = layout->takeAt(0))
-                delete item;
-        } else {
-            layout->clear();
-        }
+        layout->clear();
     }
     for (std::size_t i = 0; i < next.size(); ++i) {
         Node& child = *next[i];
-        const Lengths lengths = lengths_of(children[i]);
-        const bool fill_cross =
-            (direction == Qt::Vertical ? lengths.width : lengths.height).kind == Length::Kind::Fill;
-        const bool fills =
-            (direction == Qt::Vertical ? lengths.height : lengths.width).kind == Length::Kind::Fill;
-        const int stretch = fills ? 1 : 0;
-        Qt::Alignment alignment{};
-        if (!fill_cross)
-            alignment = direction == Qt::Vertical ? horizontal(cross) : vertical(cross);
-        if (!in_order) {
-            insert_at(layout, static_cast<int>(i), child.widget, stretch, alignment);
-            child.stretch = stretch;
-            child.alignment = alignment;
-            if (child.widget->isHidden()) child.widget->show();
-        } else if constexpr (!std::is_same_v<Layout, FlowLayout>) {
-            if (child.stretch != stretch) {
-                layout->setStretchFactor(child.widget, stretch);
-                child.stretch = stretch;
-            }
-            if (child.alignment != alignment) {
-                layout->setAlignment(child.widget, alignment);
-                child.alignment = alignment;
-            }
-        }
+        const Placement p = placement_of(children[i], direction, cross);
+        fill_main |= p.fills_main;
+        insert_at(layout, static_cast<int>(i), child.widget, p.stretch, p.alignment);
+        child.stretch = p.stretch;
+        child.alignment = p.alignment;
+        if (child.widget->isHidden()) child.widget->show();
     }
     if constexpr (!std::is_same_v<Layout, FlowLayout>) layout->set_packed(!fill_main);
     node.children = std::move(next);

@@ -209,8 +209,30 @@ void ButtonWidget::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------------------------
 
+int LabelWidget::heightForWidth(int width) const {
+    for (const auto& [w, h] : heights_) {
+        if (w == width) return h;
+    }
+    const int height = QLabel::heightForWidth(width);
+    heights_[next_height_++ % heights_.size()] = {width, height};
+    return height;
+}
+
+void LabelWidget::forget_metrics() {
+    heights_.fill({-1, 0});
+    size_hint_.reset();
+}
+
+void LabelWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        forget_metrics();
+    }
+    QLabel::changeEvent(event);
+}
+
 QSize LabelWidget::sizeHint() const {
     if (!wordWrap()) return QLabel::sizeHint();
+    if (size_hint_) return *size_hint_;
     // QLabel's own hint for wrapping text is a guess at a pleasing shape, narrower than the text
     // needs; an aligned label would then wrap early.
     const QMargins m = contentsMargins();
@@ -219,7 +241,8 @@ QSize LabelWidget::sizeHint() const {
                                         Qt::TextExpandTabs, text())
                           .width() +
                       m.left() + m.right() + 2 * margin() + 1;
-    return {width, heightForWidth(width)};
+    size_hint_ = QSize(width, heightForWidth(width));
+    return *size_hint_;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -78,10 +78,26 @@ class LabelWidget : public QLabel {
 public:
     explicit LabelWidget(QWidget* parent = nullptr) : QLabel(parent) {}
     QSize sizeHint() const override;
+    // QLabel lays its text out anew for every call; layouts ask again and again, at a few
+    // widths, whenever anything in the window changes size. Remembered until the text, font or
+    // wrapping changes.
+    int heightForWidth(int width) const override;
+    void forget_metrics();
+    // What was last applied, so unchanged texts cost no call into Qt.
     std::string content;
     std::optional<Color> color;
     std::optional<float> size;
     bool bold = false;
+    std::optional<bool> wrap;
+    int alignment = -1;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    mutable std::array<std::pair<int, int>, 4> heights_{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
+    mutable std::size_t next_height_ = 0;
+    mutable std::optional<QSize> size_hint_;
 };
 
 // A single-line input. Only the agent's edits are reported; the text is rewritten only when the

@@ -1,0 +1,160 @@
+// The cost of one rebuild: the view of a list of 1,000 keyed rows in which one row's text
+// changed, reconciled with the live widgets. Runs offscreen.
+
+#include "toolkit/qt/renderer.hpp"
+#include "toolkit/qt/runtime.hpp"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace bv::toolkit;
+
+struct Open {
+    std::string id;
+    friend bool operator==(const Open&, const Open&) = default;
+};
+
+struct RowState {
+    std::string id, name, preview, time;
+    int unread = 0;
+};
+
+ButtonStyle row_style(const Theme& theme, ButtonStatus status) {
+    ButtonStyle s;
+    if (status == ButtonStatus::Hovered) s.background = theme.extended.background.weak.color;
+    s.text = theme.extended.background.base.text;
+    s.border.radius = Radius(12);
+    return s;
+}
+
+TextStyle muted(const Theme& theme) {
+    return {theme.palette.text.with_alpha(0.66f)};
+}
+
+// Much like a conversation list: per row a button around a column of two rows of texts.
+Element view(const std::vector<RowState>& rows) {
+    std::vector<Element> children;
+    children.reserve(rows.size());
+    for (const RowState& r : rows) {
+        Element head = Row{.children = {Text{.content = r.name, .size = 14, .bold = true},
+                                        Space{.width = Length::fill()},
+                                        Text{.content = r.time, .size = 11, .style = muted}},
+                           .spacing = 6,
+                           .width = Length::fill()};
+        Element body = Row{.children = {Text{.content = r.preview,
+                                             .size = 13,
+                                             .style = muted,
+                                             .width = Length::fill(),
+                                             .wrap = false},
+                                        Text{.content = std::to_string(r.unread), .size = 11}},
+                           .spacing = 6,
+                           .width = Length::fill()};
+        children.push_back(
+            Element(Button{.child = Column{.children = {std::move(head), std::move(body)},
+                                           .spacing = 3,
+                                           .width = Length::fill()},
+                           .padding = Padding(10, 12),
+                           .width = Length::fill(),
+                           .style = row_style,
+                           .on_press = Payload(Open{r.id})})
+                .with_key(r.id));
+    }
+    return Scrollable{.child = Column{.children = std::move(children), .spacing = 2}};
+}
+
+const Theme& theme() {
+    static const Theme t =
+        Theme::custom("Brambleview Light",
+                      Palette{Color::rgb8(0xF8FAFC), Color::rgb8(0x0F172A), Color::rgb8(0x7C3AED),
+                              Color::rgb8(0x16A34A), Color::rgb8(0xD97706), Color::rgb8(0xDC2626)});
+    return t;
+}
+
+std::vector<RowState> rows(int n) {
+    std::vector<RowState> out;
+    for (int i = 0; i < n; ++i) {
+        out.push_back({"c" + std::to_string(i), "Visitor " + std::to_string(i),
+                       "The last message of conversation " + std::to_string(i),
+                       "12:0" + std::to_string(i % 10), i % 3});
+    }
+    return out;
+}
+
+void BM_ViewAndReconcileOneChangedRow(benchmark::State& state) {
+    QWidget host;
+    host.resize(380, 780);
+    bv::toolkit::qt::Renderer renderer(&host, [](Payload) {});
+    std::vector<RowState> list = rows(static_cast<int>(state.range(0)));
+    renderer.render(view(list), theme());
+    host.show();
+    QCoreApplication::processEvents();
+    int tick = 0;
+    for (auto _ : state) {
+        list[static_cast<std::size_t>(tick) % list.size()].preview =
+            "Changed " + std::to_string(tick);
+        ++tick;
+        renderer.render(view(list), theme());
+        // Layout and painting happen later in the event loop (measured below), not here.
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["created"] = static_cast<double>(renderer.created());
+}
+BENCHMARK(BM_ViewAndReconcileOneChangedRow)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same, plus the layout and painting Qt does afterwards in the event loop.
+void BM_ViewReconcileAndDraw(benchmark::State& state) {
+    QWidget host;
+    host.resize(380, 780);
+    bv::toolkit::qt::Renderer renderer(&host, [](Payload) {});
+    std::vector<RowState> list = rows(static_cast<int>(state.range(0)));
+    renderer.render(view(list), theme());
+    host.show();
+    QCoreApplication::processEvents();
+    int tick = 0;
+    for (auto _ : state) {
+        list[static_cast<std::size_t>(tick) % list.size()].preview =
+            "Changed " + std::to_string(tick);
+        ++tick;
+        renderer.render(view(list), theme());
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ViewReconcileAndDraw)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_ViewOnly(benchmark::State& state) {
+    std::vector<RowState> list = rows(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(view(list));
+}
+BENCHMARK(BM_ViewOnly)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_FirstRender(benchmark::State& state) {
+    const std::vector<RowState> list = rows(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        QWidget host;
+        bv::toolkit::qt::Renderer renderer(&host, [](Payload) {});
+        renderer.render(view(list), theme());
+    }
+}
+BENCHMARK(BM_FirstRender)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bv::toolkit::Runtime::application();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
