@@ -3,15 +3,23 @@
 
 #include "harness/program.hpp"
 #include "harness/stand_in.hpp"
+#include "session_store/session_store.hpp"
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <optional>
 
 namespace bv::e2e {
 namespace {
 
 using nlohmann::json;
+
+// The keychain is reached only from worker threads.
+template <class F>
+auto off_main_thread(F f) {
+    return std::async(std::launch::async, std::move(f)).get();
+}
 
 class Session : public ::testing::Test {
 protected:
@@ -27,6 +35,13 @@ protected:
         delete dir_;
     }
 
+    // Every test starts on the demo inbox with nothing stored in the keychain.
+    void SetUp() override {
+        gui_application();
+        stand_in_->reset();
+        off_main_thread([] { session_store::clear(); });
+    }
+
     static std::vector<json> requests_to(const std::string& path) {
         std::vector<json> out;
         for (auto& r : stand_in_->requests())
@@ -40,7 +55,6 @@ protected:
 };
 
 TEST_F(Session, SignInQuitAndStartAgainRestoresTheSession) {
-    stand_in_->reset();
     std::string token;
     {
         ProgramUnderTest program(stand_in_->base_url());
@@ -62,6 +76,7 @@ TEST_F(Session, SignInQuitAndStartAgainRestoresTheSession) {
         ASSERT_TRUE(program.click_labelled("Quit"));
         ASSERT_TRUE(program.until([&] { return program.runtime().quit_requested(); }));
     }
+    EXPECT_EQ(off_main_thread([] { return session_store::load(); }), token);
 
     const auto logins = requests_to("/api/auth/login");
     ASSERT_EQ(logins.size(), 1u);
@@ -87,6 +102,49 @@ TEST_F(Session, SignInQuitAndStartAgainRestoresTheSession) {
     EXPECT_EQ((*check)["method"], "GET");
     EXPECT_EQ((*check)["headers"]["authorization"], "Bearer " + token);
     EXPECT_TRUE(requests_to("/api/auth/login").size() == 1) << "signed in again";
+}
+
+TEST_F(Session, WrongPasswordStaysOnTheCardWithItsText) {
+    ProgramUnderTest program(stand_in_->base_url());
+    ASSERT_TRUE(program.until([&] { return program.on_sign_in(); }));
+    ASSERT_TRUE(program.sign_in(StandIn::agent_email, "not the password"));
+    ASSERT_TRUE(program.until([&] {
+        const auto* card = program.app().screen.login();
+        return card && card->error.has_value();
+    }));
+    EXPECT_EQ(program.app().screen.login()->error, i18n::Key::WrongCredentials);
+    EXPECT_EQ(requests_to("/api/auth/login").size(), 1u);
+}
+
+TEST_F(Session, ARefusedSessionCheckOpensTheCardAndForgetsTheToken) {
+    {
+        ProgramUnderTest program(stand_in_->base_url());
+        ASSERT_TRUE(program.until([&] { return program.on_sign_in(); }));
+        ASSERT_TRUE(program.sign_in(StandIn::agent_email, stand_in_->password()));
+        ASSERT_TRUE(program.until([&] { return program.on_inbox(); }));
+        ASSERT_TRUE(program.click_labelled("Quit"));
+        ASSERT_TRUE(program.until([&] { return program.runtime().quit_requested(); }));
+    }
+    // The service has forgotten the session: the stored token is refused.
+    stand_in_->control("POST", "reset", {{"keepSessions", false}});
+    {
+        ProgramUnderTest program(stand_in_->base_url());
+        ASSERT_TRUE(program.until([&] {
+            const auto* card = program.app().screen.login();
+            return card && card->error.has_value();
+        }));
+        EXPECT_EQ(program.app().screen.login()->error, i18n::Key::SessionExpired);
+        EXPECT_EQ(requests_to("/api/auth/me").size(), 1u);
+        ASSERT_TRUE(program.until(
+            [&] { return !off_main_thread([] { return session_store::load(); }).has_value(); }));
+    }
+    // The refused token was deleted: the next start asks the service nothing.
+    {
+        ProgramUnderTest program(stand_in_->base_url());
+        ASSERT_TRUE(program.until([&] { return program.on_sign_in(); }));
+        EXPECT_FALSE(program.app().screen.login()->error.has_value());
+        EXPECT_EQ(requests_to("/api/auth/me").size(), 1u);
+    }
 }
 
 } // namespace
