@@ -2,6 +2,8 @@
 
 #include "main/message.hpp"
 
+#include <utility>
+
 namespace bv {
 
 toolkit::Payload focus_message(bool focused) {
@@ -14,6 +16,10 @@ toolkit::Payload appearance_message(toolkit::Appearance appearance) {
 
 toolkit::Payload close_message(toolkit::WindowId window) {
     return Message{Message::CloseRequested{window}};
+}
+
+toolkit::Payload realtime_message(realtime::Event event) {
+    return Message{Message::Realtime{std::move(event)}};
 }
 
 } // namespace bv

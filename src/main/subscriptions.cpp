@@ -3,6 +3,7 @@
 #include "desktop/tray.hpp"
 #include "main/mapping.hpp"
 #include "main/message.hpp"
+#include "realtime/session.hpp"
 
 #include <memory>
 #include <utility>
@@ -33,10 +34,11 @@ std::vector<Subscription> App::subscription() const {
             });
         }));
 
-    if (screen.workspace()) {
-        // Live channel: declared here, keyed by realtime::hash(live_identity(*ws,
-        // api.base_url())) together with realtime::connect, once the channel is part of the
-        // program. Until then the inbox refreshes by the timer alone.
+    if (const auto* ws = screen.workspace()) {
+        // Keyed by the identity's hash: the connection lives as long as the session does, and a
+        // change of the agent's status alone does not restart it.
+        subscriptions.push_back(
+            realtime::connect(live_identity(*ws, api.base_url()), &realtime_message));
         subscriptions.push_back(Subscription::every(refresh_period, Message{Message::Tick{}}));
     }
     return subscriptions;

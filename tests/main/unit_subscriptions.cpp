@@ -1,6 +1,7 @@
 #include "fixtures.hpp"
 #include "main/mapping.hpp"
 #include "main/subscriptions.hpp"
+#include "realtime/session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,22 @@ TEST(Subscriptions, TheWindowAndMenuStreamsAlwaysRunAndTheRefreshOnlyOnTheInbox)
     EXPECT_EQ(keys(App{}), always);
     EXPECT_EQ(keys(test::on_login()), always);
 
-    const auto app = test::on_inbox();
+    auto app = test::on_inbox();
     const auto subs = app.subscription();
-    ASSERT_EQ(subs.size(), 5u);
-    EXPECT_EQ(subs[4].kind, toolkit::Subscription::Kind::Timer);
-    EXPECT_EQ(subs[4].period, std::chrono::seconds(60));
-    EXPECT_EQ(subs[4].tick, toolkit::Payload(Message{Message::Tick{}}));
+    ASSERT_EQ(subs.size(), 6u);
     EXPECT_EQ(subs[3].capacity, 8u);
+    const auto live =
+        realtime::connect(live_identity(*app.screen.workspace(), app.api.base_url()), nullptr);
+    EXPECT_EQ(subs[4].key, live.key);
+    EXPECT_EQ(subs[5].kind, toolkit::Subscription::Kind::Timer);
+    EXPECT_EQ(subs[5].period, std::chrono::seconds(60));
+    EXPECT_EQ(subs[5].tick, toolkit::Payload(Message{Message::Tick{}}));
+
+    // A change of status keeps the channel; another token is another connection.
+    app.screen.workspace()->session.user.status = "AWAY";
+    EXPECT_EQ(app.subscription()[4].key, live.key);
+    app.screen.workspace()->session.token = "tok-2";
+    EXPECT_NE(app.subscription()[4].key, live.key);
 }
 
 TEST(Subscriptions, WindowEventsBecomeTheirMessages) {
