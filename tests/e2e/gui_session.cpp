@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <optional>
 
 namespace bv::e2e {
 namespace {
 
+using namespace std::chrono_literals;
 using nlohmann::json;
 
 // The keychain is reached only from worker threads.
@@ -66,9 +68,22 @@ TEST_F(Session, SignInQuitAndStartAgainRestoresTheSession) {
             const auto* ws = program.app().screen.workspace();
             return ws && ws->list_loaded;
         }));
+        // The inbox opens the live channel with the session's token and announces the agent.
+        std::optional<json> announced;
+        auto last_look = std::chrono::steady_clock::now() - 1s;
+        ASSERT_TRUE(program.until([&] {
+            if (std::chrono::steady_clock::now() - last_look < 100ms) return false;
+            last_look = std::chrono::steady_clock::now();
+            for (auto& e : stand_in_->live_log())
+                if (e["kind"] == "event" && e["event"] == "join-agent") announced = e["payload"];
+            return announced.has_value();
+        }));
+        EXPECT_EQ((*announced)["agentId"], "ag-mara");
+        EXPECT_EQ((*announced)["tenantId"], "tn-orvane");
         program.runtime().screenshot(BV_SCREENSHOT_DIR "/e2e-inbox.png");
         const auto* ws = program.app().screen.workspace();
         token = ws->session.token;
+        EXPECT_EQ(stand_in_->live_log().front()["authorization"], "Bearer " + token);
         EXPECT_EQ(ws->session.user.id, "ag-mara");
         EXPECT_EQ(ws->counts.total, ws->conversations.size());
         EXPECT_GT(program.app().unread_sum(), 0u);
