@@ -165,9 +165,9 @@ TEST_F(SessionGui, ScreenshotsOfTheStartScreenAndTheCard) {
             start.runtime.post(Message{Message::EmailChanged{"ada@example.com"}});
             start.runtime.post(Message{Message::SignedIn{
                 std::unexpected(api::ApiError::of(api::ApiError::Kind::BadCredentials))}});
-            ASSERT_TRUE(start.runtime.process_until(
-                [&] { return start.app().screen.login()->error == Key::WrongCredentials; }));
-            start.runtime.process_events();
+            const auto wrong = i18n::t(lang, Key::WrongCredentials);
+            ASSERT_TRUE(start.runtime.process_until([&] { return shows(start.runtime, wrong); }))
+                << labels(start.runtime);
             EXPECT_TRUE(
                 start.runtime.screenshot(BV_SCREENSHOT_DIR "/sign-in-error-" + suffix + ".png"));
         }
