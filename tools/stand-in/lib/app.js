@@ -68,7 +68,9 @@ async function createStandIn(options) {
         fail(res, err);
       }),
   );
-  server.on('connection', (socket) => {
+  // The TLS sockets, as requests and live connections see them, so that a control call can
+  // tell its own connection from the others.
+  server.on('secureConnection', (socket) => {
     ctx.sockets.add(socket);
     socket.on('close', () => ctx.sockets.delete(socket));
   });
@@ -107,6 +109,7 @@ async function createStandIn(options) {
     close: async () => {
       visitor.stop();
       for (const socket of ctx.sockets) socket.destroy();
+      server.closeAllConnections();
       await ctx.live.close();
     },
   };

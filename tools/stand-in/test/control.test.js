@@ -4,7 +4,7 @@
 
 const { describe, it, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { start, PASSWORD, AGENT } = require('./helpers');
+const { start, next, PASSWORD, AGENT } = require('./helpers');
 
 describe('stand-in test mode', () => {
   let t;
@@ -117,6 +117,24 @@ describe('stand-in test mode', () => {
     });
     await assert.rejects(t.request('GET', '/api/auth/me'), /aborted|ECONNRESET/);
     assert.equal((await t.request('GET', '/healthz')).status, 200);
+  });
+
+  it('drops every other connection, live ones included', async () => {
+    const token = await t.login();
+    const socket = t.connect(token);
+    await next(socket, 'connect');
+    const gone = next(socket, 'disconnect');
+    const res = await t.request('POST', '/__control/drop-connections');
+    assert.ok(res.json.data.dropped >= 1);
+    assert.equal((await gone)[0], 'transport close');
+    // The client's pooled connections are gone too: requests on them fail until the pool has
+    // noticed, but the stand-in goes on serving.
+    const deadline = Date.now() + 5000;
+    let status = null;
+    while (status === null && Date.now() < deadline) {
+      status = await t.request('GET', '/api/auth/me', { token }).then((r) => r.status, () => null);
+    }
+    assert.equal(status, 200);
   });
 
   it('resets the data and forgets sessions unless asked to keep them', async () => {
