@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,33 +40,53 @@ TextStyle muted(const Theme& theme) {
     return {theme.palette.text.with_alpha(0.66f)};
 }
 
+std::uint64_t digest(const RowState& r) {
+    const std::hash<std::string> h;
+    std::uint64_t d = h(r.id);
+    for (const std::string* part : {&r.name, &r.preview, &r.time})
+        d = d * 1099511628211u ^ h(*part);
+    return d * 1099511628211u ^ static_cast<std::uint64_t>(r.unread);
+}
+
+template <class... E>
+std::vector<Element> elements(E&&... e) {
+    std::vector<Element> out;
+    out.reserve(sizeof...(e));
+    (out.emplace_back(std::forward<E>(e)), ...);
+    return out;
+}
+
 // Much like a conversation list: per row a button around a column of two rows of texts.
-Element view(const std::vector<RowState>& rows) {
+Element view(const std::vector<RowState>& rows, bool memo = false) {
     std::vector<Element> children;
     children.reserve(rows.size());
     for (const RowState& r : rows) {
-        Element head = Row{.children = {Text{.content = r.name, .size = 14, .bold = true},
-                                        Space{.width = Length::fill()},
-                                        Text{.content = r.time, .size = 11, .style = muted}},
-                           .spacing = 6,
-                           .width = Length::fill()};
-        Element body = Row{.children = {Text{.content = r.preview,
-                                             .size = 13,
-                                             .style = muted,
-                                             .width = Length::fill(),
-                                             .wrap = false},
-                                        Text{.content = std::to_string(r.unread), .size = 11}},
-                           .spacing = 6,
-                           .width = Length::fill()};
-        children.push_back(
-            Element(Button{.child = Column{.children = {std::move(head), std::move(body)},
+        Element head =
+            Row{.children = elements(Text{.content = r.name, .size = 14, .bold = true},
+                                     Space{.width = Length::fill()},
+                                     Text{.content = r.time, .size = 11, .style = muted}),
+                .spacing = 6,
+                .width = Length::fill()};
+        Element body =
+            Row{.children = elements(Text{.content = r.preview,
+                                          .size = 13,
+                                          .style = muted,
+                                          .width = Length::fill(),
+                                          .wrap = false},
+                                     Text{.content = std::to_string(r.unread), .size = 11}),
+                .spacing = 6,
+                .width = Length::fill()};
+        Element row =
+            Element(Button{.child = Column{.children = elements(std::move(head), std::move(body)),
                                            .spacing = 3,
                                            .width = Length::fill()},
                            .padding = Padding(10, 12),
                            .width = Length::fill(),
                            .style = row_style,
                            .on_press = Payload(Open{r.id})})
-                .with_key(r.id));
+                .with_key(r.id);
+        if (memo) row.memo = digest(r);
+        children.push_back(std::move(row));
     }
     return Scrollable{.child = Column{.children = std::move(children), .spacing = 2}};
 }
@@ -89,27 +110,37 @@ std::vector<RowState> rows(int n) {
 }
 
 void BM_ViewAndReconcileOneChangedRow(benchmark::State& state) {
+    const bool memo = state.range(1) != 0;
     QWidget host;
     host.resize(380, 780);
     bv::toolkit::qt::Renderer renderer(&host, [](Payload) {});
     std::vector<RowState> list = rows(static_cast<int>(state.range(0)));
-    renderer.render(view(list), theme());
+    renderer.render(view(list, memo), theme());
     host.show();
     QCoreApplication::processEvents();
     int tick = 0;
+    std::chrono::steady_clock::duration spent{};
     for (auto _ : state) {
         list[static_cast<std::size_t>(tick) % list.size()].preview =
             "Changed " + std::to_string(tick);
         ++tick;
-        renderer.render(view(list), theme());
-        // Layout and painting happen later in the event loop (measured below), not here.
-        state.PauseTiming();
+        const auto begin = std::chrono::steady_clock::now();
+        renderer.render(view(list, memo), theme());
+        spent += std::chrono::steady_clock::now() - begin;
+        // Layout and painting follow in the event loop (measured below); not part of the figure.
         QCoreApplication::processEvents();
-        state.ResumeTiming();
     }
+    // The figure that counts: view plus reconcile per update, in milliseconds.
+    state.counters["update_ms"] =
+        std::chrono::duration<double, std::milli>(spent).count() / std::max(tick, 1);
     state.counters["created"] = static_cast<double>(renderer.created());
 }
-BENCHMARK(BM_ViewAndReconcileOneChangedRow)->Arg(1000)->Unit(benchmark::kMillisecond);
+// Second argument: 1 when the rows carry a digest (Element::memo), 0 when not.
+BENCHMARK(BM_ViewAndReconcileOneChangedRow)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
 
 // The same, plus the layout and painting Qt does afterwards in the event loop.
 void BM_ViewReconcileAndDraw(benchmark::State& state) {
@@ -130,6 +161,30 @@ void BM_ViewReconcileAndDraw(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ViewReconcileAndDraw)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Reconcile alone: two prebuilt trees that differ in one row, rendered in turn.
+void BM_ReconcileOnly(benchmark::State& state) {
+    QWidget host;
+    host.resize(380, 780);
+    bv::toolkit::qt::Renderer renderer(&host, [](Payload) {});
+    std::vector<RowState> list = rows(static_cast<int>(state.range(0)));
+    const bool memo = state.range(1) != 0;
+    const Element a = view(list, memo);
+    list[list.size() / 2].preview = "Changed";
+    const Element b = view(list, memo);
+    renderer.render(a, theme());
+    host.show();
+    QCoreApplication::processEvents();
+    bool flip = false;
+    for (auto _ : state) {
+        renderer.render(flip ? a : b, theme());
+        flip = !flip;
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReconcileOnly)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
 
 void BM_ViewOnly(benchmark::State& state) {
     std::vector<RowState> list = rows(static_cast<int>(state.range(0)));

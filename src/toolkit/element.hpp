@@ -20,11 +20,11 @@ struct Element;
 // A single child, shared immutably so that copying a tree is cheap.
 class Child {
 public:
-    Child(); // an empty space
+    Child();                // an empty space
     Child(Element element); // NOLINT(google-explicit-constructor)
     template <class N>
-        requires(!std::is_same_v<std::decay_t<N>, Element> && !std::is_same_v<std::decay_t<N>, Child>)
-    Child(N node); // NOLINT(google-explicit-constructor)
+    requires(!std::is_same_v<std::decay_t<N>, Element> && !std::is_same_v<std::decay_t<N>, Child>)
+        Child(N node); // NOLINT(google-explicit-constructor)
     const Element& operator*() const { return *ptr_; }
     const Element* operator->() const { return ptr_.get(); }
 
@@ -109,7 +109,7 @@ struct Button {
     Padding padding{5};
     Length width = Length::shrink();
     Length height = Length::shrink();
-    ButtonStyleFn style{}; // empty: styles::primary_button
+    ButtonStyleFn style{};             // empty: styles::primary_button
     std::optional<Payload> on_press{}; // none: shown disabled
 };
 
@@ -121,7 +121,7 @@ struct TextInput {
     Padding padding{5};
     Length width = Length::fill();
     std::function<Payload(const std::string&)> on_input{}; // empty: no input handler (disabled)
-    std::optional<Payload> on_submit{};                      // Enter
+    std::optional<Payload> on_submit{};                    // Enter
 };
 
 // The contents of the multi-line editor: its text and the cursor as UTF-8 byte offsets. The
@@ -217,10 +217,15 @@ struct Element {
     std::optional<std::string> key{};
     // The widget's name, so tests and focus can find it ("composer").
     std::string id{};
+    // A digest of everything the element's subtree shows and does (texts, flags, the messages
+    // its handlers make). When a rebuild brings the same digest for the same element and the
+    // theme is unchanged, the renderer skips the whole subtree. Leave it empty unless the digest
+    // really covers the subtree: a stale digest leaves stale widgets.
+    std::optional<std::uint64_t> memo{};
 
     template <class N>
-        requires std::is_constructible_v<Node, N>
-    Element(N n) : node(std::move(n)) {} // NOLINT(google-explicit-constructor)
+    requires std::is_constructible_v<Node, N> Element(N n)
+        : node(std::move(n)) {} // NOLINT(google-explicit-constructor)
 
     Element&& with_key(std::string k) && {
         key = std::move(k);
@@ -230,6 +235,10 @@ struct Element {
         id = std::move(i);
         return std::move(*this);
     }
+    Element&& with_memo(std::uint64_t digest) && {
+        memo = digest;
+        return std::move(*this);
+    }
 };
 
 inline Child::Child(Element element) : ptr_(std::make_shared<const Element>(std::move(element))) {}
@@ -237,7 +246,8 @@ inline Child::Child(Element element) : ptr_(std::make_shared<const Element>(std:
 inline Child::Child() : Child(Element(Space{})) {}
 
 template <class N>
-    requires(!std::is_same_v<std::decay_t<N>, Element> && !std::is_same_v<std::decay_t<N>, Child>)
-Child::Child(N node) : Child(Element(std::move(node))) {}
+requires(!std::is_same_v<std::decay_t<N>, Element> &&
+         !std::is_same_v<std::decay_t<N>, Child>) Child::Child(N node)
+    : Child(Element(std::move(node))) {}
 
 } // namespace bv::toolkit

@@ -14,14 +14,15 @@ public:
     Payload() = default;
 
     template <class T>
-        requires(!std::is_same_v<std::decay_t<T>, Payload>)
-    Payload(T value) // NOLINT(google-explicit-constructor): messages convert implicitly
+    requires(!std::is_same_v<std::decay_t<T>, Payload>)
+        Payload(T value) // NOLINT(google-explicit-constructor): messages convert implicitly
         : value_(std::make_shared<const std::decay_t<T>>(std::move(value))),
           type_(&typeid(std::decay_t<T>)), equal_(&equal_as<std::decay_t<T>>) {}
 
     bool empty() const { return !value_; }
 
-    template <class T> const T* get() const {
+    template <class T>
+    const T* get() const {
         return value_ && *type_ == typeid(T) ? static_cast<const T*>(value_.get()) : nullptr;
     }
 
@@ -32,7 +33,8 @@ public:
     }
 
 private:
-    template <class T> static bool equal_as(const void* a, const void* b) {
+    template <class T>
+    static bool equal_as(const void* a, const void* b) {
         return *static_cast<const T*>(a) == *static_cast<const T*>(b);
     }
 

@@ -66,7 +66,8 @@ struct Theme {
 struct Radius {
     float top_left = 0, top_right = 0, bottom_right = 0, bottom_left = 0;
     constexpr Radius() = default;
-    constexpr Radius(float all) : top_left(all), top_right(all), bottom_right(all), bottom_left(all) {} // NOLINT
+    constexpr Radius(float all)
+        : top_left(all), top_right(all), bottom_right(all), bottom_left(all) {} // NOLINT
     constexpr Radius(float tl, float tr, float br, float bl)
         : top_left(tl), top_right(tr), bottom_right(br), bottom_left(bl) {}
     friend bool operator==(const Radius&, const Radius&) = default;
@@ -108,7 +109,7 @@ using TextStyleFn = std::function<TextStyle(const Theme&)>;
 namespace styles {
 ButtonStyle primary_button(const Theme& theme, ButtonStatus status);
 ButtonStyle text_button(const Theme& theme, ButtonStatus status); // no background
-TextStyle danger_text(const Theme& theme);                           // the palette's danger colour
+TextStyle danger_text(const Theme& theme);                        // the palette's danger colour
 } // namespace styles
 
 } // namespace bv::toolkit

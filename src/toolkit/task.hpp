@@ -4,6 +4,7 @@
 
 #include "toolkit/payload.hpp"
 
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,7 +31,8 @@ struct Action {
 };
 
 struct Task {
-    // none | batch (run concurrently) | a command for the effect runner | a message at once | action
+    // none | batch (run concurrently) | a command for the effect runner | a message at once |
+    // action
     struct Batch {
         std::vector<Task> tasks;
         friend bool operator==(const Batch&, const Batch&) = default;

@@ -362,3 +362,55 @@ TEST(Reconcile, AListAnchoredToTheBottomFollowsItsEndUntilScrolledUp) {
 
 } // namespace
 } // namespace bv::toolkit::test
+
+namespace bv::toolkit::test {
+namespace {
+
+TEST(Reconcile, ASubtreeWithAnUnchangedDigestIsSkippedUntilTheThemeChanges) {
+    gui_app();
+    TestProgram program;
+    std::string text = "one";
+    std::uint64_t digest = 1;
+    program.on_update = [&](const Payload& m) {
+        if (const auto* r = m.get<Relabel>()) text = r->text;
+        if (m.get<Press>()) ++digest;
+        if (m.get<Send>()) program.window_theme = dark_theme();
+        return Task::none();
+    };
+    program.on_view = [&] {
+        return Element(Column{.children = {Element(Text{.content = text})
+                                               .with_key("row")
+                                               .with_id("label")
+                                               .with_memo(digest)}});
+    };
+    Runtime runtime(program, no_command);
+    runtime.start(Task::none());
+    auto* label = runtime.find_as<QLabel>("label");
+    ASSERT_NE(label, nullptr);
+    auto rendered = [&](auto message) {
+        const std::size_t renders = runtime.renders();
+        runtime.post(message);
+        return runtime.process_until([&] { return runtime.renders() > renders; });
+    };
+    // Texts are plain: markup shows as typed.
+    ASSERT_TRUE(rendered(Press{}));
+    ASSERT_TRUE(rendered(Relabel{"<b>bold?</b> <img src=x>"}));
+    ASSERT_TRUE(rendered(Press{}));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), "<b>bold?</b> <img src=x>");
+    digest = 1;
+    ASSERT_TRUE(rendered(Relabel{"one"}));
+    // The digest claims nothing changed, so nothing is touched (the view lied on purpose).
+    ASSERT_TRUE(rendered(Relabel{"two"}));
+    EXPECT_EQ(label->text(), "one");
+    digest = 1;
+    ASSERT_TRUE(rendered(Press{})); // a new digest
+    EXPECT_EQ(label->text(), "two");
+    ASSERT_TRUE(rendered(Relabel{"three"}));
+    EXPECT_EQ(label->text(), "two");
+    ASSERT_TRUE(rendered(Send{})); // another theme: styles must be evaluated again
+    EXPECT_EQ(label->text(), "three");
+}
+
+} // namespace
+} // namespace bv::toolkit::test

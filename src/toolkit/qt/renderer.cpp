@@ -15,6 +15,7 @@ struct Node {
     std::size_t kind = 0;
     std::optional<std::string> key;
     std::string id;
+    std::optional<std::uint64_t> memo;
     QWidget* widget = nullptr; // owned by its Qt parent
     QLayout* layout = nullptr; // the widget's own layout, if any
     std::vector<std::unique_ptr<Node>> children;
@@ -158,6 +159,8 @@ Renderer::Renderer(QWidget* host, Emit out) : host_(host), emit_(std::move(out))
 Renderer::~Renderer() = default;
 
 void Renderer::render(const Element& root, const Theme& theme) {
+    theme_changed_ = !last_theme_ || *last_theme_ != theme;
+    if (theme_changed_) last_theme_ = theme;
     theme_ = &theme;
     colors_ = input_colors(theme);
     created_ = 0;
@@ -173,7 +176,9 @@ void Renderer::render(const Element& root, const Theme& theme) {
 std::unique_ptr<Node> Renderer::reconcile(std::unique_ptr<Node> node, const Element& element,
                                           QWidget* parent) {
     if (node && node->kind == element.node.index() && node->key == element.key) {
+        if (element.memo && node->memo == element.memo && !theme_changed_) return node;
         update(*node, element);
+        node->memo = element.memo;
         return node;
     }
     if (node) delete node->widget;
@@ -185,6 +190,7 @@ std::unique_ptr<Node> Renderer::make(const Element& element, QWidget* parent) {
     auto node = std::make_unique<Node>();
     node->kind = element.node.index();
     node->key = element.key;
+    node->memo = element.memo;
     const Emit* out = &emit_;
     node->widget = std::visit(
         [&](const auto& n) -> QWidget* {
@@ -453,8 +459,14 @@ void Renderer::sync_children(Node& node, Layout* layout, const std::vector<Eleme
     if (same) {
         for (std::size_t i = 0; i < children.size(); ++i) {
             Node& child = *old[i];
-            update(child, children[i]);
-            const Placement p = placement_of(children[i], direction, cross);
+            const Element& element = children[i];
+            if (element.memo && child.memo == element.memo && !theme_changed_) {
+                fill_main |= child.stretch == 1; // placed as before
+                continue;
+            }
+            update(child, element);
+            child.memo = element.memo;
+            const Placement p = placement_of(element, direction, cross);
             fill_main |= p.fills_main;
             if constexpr (!std::is_same_v<Layout, FlowLayout>) {
                 if (child.stretch != p.stretch) {

@@ -41,6 +41,8 @@ private:
     QWidget* host_;
     Emit emit_;
     const Theme* theme_ = nullptr;
+    std::optional<Theme> last_theme_;
+    bool theme_changed_ = true;
     InputColors colors_{};
     std::unique_ptr<Node> root_;
     std::size_t created_ = 0;

@@ -578,6 +578,7 @@ void ImageWidget::set_source(const std::variant<Rgba, Encoded>& source) {
         const auto& data = std::get<Encoded>(source).data;
         image_ = data ? QImage::fromData(data->data(), static_cast<int>(data->size())) : QImage();
     }
+    scaled_ = QPixmap();
     updateGeometry();
     update();
 }
@@ -607,11 +608,18 @@ void ImageWidget::paintEvent(QPaintEvent*) {
     // Fit inside the rectangle, aspect ratio kept, at the top left.
     const QSizeF fitted = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
     const QRectF target(QPointF(0, 0), fitted);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (fitted * ratio).toSize();
+    if (pixels.isEmpty()) return;
+    if (scaled_.size() != pixels) {
+        scaled_ = QPixmap::fromImage(
+            image_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        scaled_.setDevicePixelRatio(ratio);
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipPath(rounded_path(target, radius_));
-    painter.drawImage(target, image_);
+    painter.drawPixmap(target.topLeft(), scaled_);
 }
 
 } // namespace bv::toolkit::qt

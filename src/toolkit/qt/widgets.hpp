@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QTextEdit>
 #include <QWidget>
@@ -76,7 +77,10 @@ private:
 class LabelWidget : public QLabel {
     Q_OBJECT
 public:
-    explicit LabelWidget(QWidget* parent = nullptr) : QLabel(parent) {}
+    // Always plain text: what visitors write must never be read as markup.
+    explicit LabelWidget(QWidget* parent = nullptr) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+    }
     QSize sizeHint() const override;
     // QLabel lays its text out anew for every call; layouts ask again and again, at a few
     // widths, whenever anything in the window changes size. Remembered until the text, font or
@@ -227,6 +231,7 @@ protected:
 private:
     const void* source_id_ = nullptr;
     QImage image_;
+    QPixmap scaled_; // the image at the size last drawn, shrunk with area averaging
     Radius radius_{};
 };
 
