@@ -118,7 +118,7 @@ AppearanceWatcher::AppearanceWatcher(std::function<void(Appearance)> on_change, 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         bus.connect(portal_service, portal_path, portal_interface, "SettingChanged", this,
-                    SLOT(setting_changed(QString, QString, QDBusVariant)));
+                    SLOT(setting_changed(QDBusMessage)));
     }
 }
 
@@ -158,10 +158,13 @@ void AppearanceWatcher::palette_changed() {
     if (!portal_) on_change_(from_palette());
 }
 
-void AppearanceWatcher::setting_changed(const QString& group, const QString& key,
-                                        const QDBusVariant& value) {
-    if (group != appearance_group || key != scheme_key) return;
-    const auto scheme = scheme_of(value.variant());
+void AppearanceWatcher::setting_changed(const QDBusMessage& message) {
+    const QList<QVariant> args = message.arguments();
+    if (args.size() != 3 || args[0].toString() != appearance_group ||
+        args[1].toString() != scheme_key) {
+        return;
+    }
+    const auto scheme = scheme_of(args[2]);
     if (!scheme) return;
     portal_ = *scheme == 1 || *scheme == 2;
     on_change_(portal_ ? (*scheme == 1 ? Appearance::Dark : Appearance::Light) : from_palette());

@@ -5,6 +5,7 @@
 #include "toolkit/subscription.hpp"
 #include "toolkit/task.hpp"
 
+#include <QDBusMessage>
 #include <QObject>
 
 #include <condition_variable>
@@ -12,8 +13,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-
-class QDBusVariant;
 
 namespace bv::toolkit::qt {
 
@@ -94,8 +93,9 @@ public:
     void palette_changed();
     static Appearance from_palette();
 
-private slots:
-    void setting_changed(const QString& group, const QString& key, const QDBusVariant& value);
+public slots:
+    // The portal's SettingChanged signal: group, key and the new value in a variant.
+    void setting_changed(const QDBusMessage& message);
 
 private:
     std::function<void(Appearance)> on_change_;
