@@ -16,7 +16,8 @@ namespace bv::toolkit {
 
 // Where a stream delivers its items. Thread-safe. `send` waits while `capacity` items are still
 // on their way to the update loop, so a stream can never run ahead of the core; it returns false
-// once the stream has been stopped (the item is then discarded).
+// once the stream has been stopped (the item is then discarded). Called on the main thread it
+// never waits (waiting there would stall the loop that delivers the items).
 class Sink {
 public:
     virtual ~Sink() = default;

@@ -142,6 +142,24 @@ TEST(Subscriptions, ASinkWaitsWhileCapacityItemsAreUndelivered) {
         EXPECT_EQ(*program.received[n].get<Item>(), Item{n});
 }
 
+TEST(Subscriptions, ASinkNeverWaitsOnTheMainThread) {
+    gui_app();
+    TestProgram program;
+    struct Quiet : Stream {};
+    program.on_subscriptions = [] {
+        return std::vector<Subscription>{
+            Subscription::stream("menu", 2, [](std::shared_ptr<Sink> sink) {
+                // Like a menu's click handler: sends from the main thread, past the capacity.
+                for (int n = 0; n < 5; ++n)
+                    EXPECT_TRUE(sink->send(Item{n}));
+                return std::make_unique<Quiet>();
+            })};
+    };
+    Runtime runtime(program, no_command);
+    runtime.start(Task::none());
+    ASSERT_TRUE(runtime.process_until([&] { return program.count<Item>() == 5; }));
+}
+
 TEST(Subscriptions, ATimerTicksFirstOnePeriodAfterItStarts) {
     gui_app();
     TestProgram program;

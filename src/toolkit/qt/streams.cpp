@@ -1,5 +1,6 @@
 #include "toolkit/qt/streams.hpp"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -31,7 +32,11 @@ void Gate::close() {
 
 bool SinkImpl::send(Payload message) {
     std::unique_lock lock(mutex_);
-    space_.wait(lock, [this] { return stopped_ || in_flight_ < capacity_; });
+    // On the main thread waiting would stop the very loop that delivers the items: items sent
+    // from there (a menu's click, say) are queued without waiting.
+    const bool main_thread = QCoreApplication::instance() &&
+                             QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (!main_thread) space_.wait(lock, [this] { return stopped_ || in_flight_ < capacity_; });
     if (stopped_) return false;
     ++in_flight_;
     // Posted under the lock, so that once `stop` has returned no item can still be on its way.
