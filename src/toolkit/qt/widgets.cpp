@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -235,12 +236,16 @@ QSize LabelWidget::sizeHint() const {
     if (size_hint_) return *size_hint_;
     // QLabel's own hint for wrapping text is a guess at a pleasing shape, narrower than the text
     // needs; an aligned label would then wrap early.
+    // Measured with fractional advances and rounded up, as the text layout measures when it
+    // wraps; whole-pixel metrics can come out a pixel short and break the last word off.
+    const QFontMetricsF metrics(font());
+    qreal longest = 0;
+    for (const QString& line : text().split(QLatin1Char('\n'))) {
+        longest = std::max(longest, metrics.horizontalAdvance(line));
+    }
     const QMargins m = contentsMargins();
-    const int width = fontMetrics()
-                          .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX / 2, QWIDGETSIZE_MAX / 2),
-                                        Qt::TextExpandTabs, text())
-                          .width() +
-                      m.left() + m.right() + 2 * margin() + 1;
+    const int width =
+        static_cast<int>(std::ceil(longest)) + m.left() + m.right() + 2 * margin() + 2;
     size_hint_ = QSize(width, heightForWidth(width));
     return *size_hint_;
 }
