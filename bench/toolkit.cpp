@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -196,9 +197,15 @@ BENCHMARK(BM_ViewOnly)->Arg(1000)->Unit(benchmark::kMillisecond);
 void BM_FirstRender(benchmark::State& state) {
     const std::vector<RowState> list = rows(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        QWidget host;
-        bv::toolkit::qt::Renderer renderer(&host, [](Payload) {});
+        auto host = std::make_unique<QWidget>();
+        host->resize(380, 780);
+        bv::toolkit::qt::Renderer renderer(host.get(), [](Payload) {});
         renderer.render(view(list), theme());
+        host->show();
+        QCoreApplication::processEvents(); // laid out and drawn once
+        state.PauseTiming();
+        host.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_FirstRender)->Arg(1000)->Unit(benchmark::kMillisecond);

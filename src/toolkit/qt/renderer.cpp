@@ -136,6 +136,12 @@ void apply_font(QWidget* w, std::optional<float>& shown, std::optional<float> si
     w->setFont(font_of_size(want));
 }
 
+// A new child shows with its parent. Only under a parent already on screen must it be shown by
+// hand; showing it earlier would lay its subtree out once for every widget made.
+void show_in(QWidget* parent, QWidget* child) {
+    if (parent->isVisible() && child->isHidden()) child->show();
+}
+
 // The widget of a node placed at `index` of a box or flow layout.
 template <class Layout>
 void insert_at(Layout* layout, int index, QWidget* w, int stretch, Qt::Alignment alignment) {
@@ -168,7 +174,7 @@ void Renderer::render(const Element& root, const Theme& theme) {
     root_ = reconcile(std::move(root_), root, host_);
     if (root_->widget != before) {
         host_->layout()->addWidget(root_->widget);
-        root_->widget->show();
+        show_in(host_, root_->widget);
     }
     theme_ = nullptr;
 }
@@ -382,7 +388,7 @@ void Renderer::update(Node& node, const Element& element) {
                     scroll->takeWidget(); // the old one is already deleted or reused
                     scroll->setWidget(child->widget);
                     child->widget->setAutoFillBackground(false);
-                    child->widget->show();
+                    show_in(scroll, child->widget);
                 }
                 node.children.clear();
                 node.children.push_back(std::move(child));
@@ -410,7 +416,7 @@ void Renderer::sync_child(Node& node, const Element& child, Qt::Alignment alignm
     if (next->widget != before) {
         layout->addWidget(next->widget, 0, alignment);
         next->alignment = alignment;
-        next->widget->show();
+        show_in(node.widget, next->widget);
     } else if (next->alignment != alignment) {
         layout->setAlignment(next->widget, alignment);
         next->alignment = alignment;
@@ -517,7 +523,7 @@ void Renderer::sync_children(Node& node, Layout* layout, const std::vector<Eleme
         insert_at(layout, static_cast<int>(i), child.widget, p.stretch, p.alignment);
         child.stretch = p.stretch;
         child.alignment = p.alignment;
-        if (child.widget->isHidden()) child.widget->show();
+        show_in(node.widget, child.widget);
     }
     if constexpr (!std::is_same_v<Layout, FlowLayout>) layout->set_packed(!fill_main);
     node.children = std::move(next);
