@@ -1,5 +1,6 @@
 #include "integration_server.hpp"
 
+#include "support/loopback.hpp"
 #include "support/support.hpp"
 
 #include <openssl/ssl.h>
@@ -15,18 +16,8 @@
 
 namespace bv::test {
 
-const TestCa& process_ca() {
-    static TempDir dir;
-    static const TestCa ca = [] {
-        auto made = make_test_ca(dir.path());
-        trust_test_ca(made);
-        return made;
-    }();
-    return ca;
-}
-
 TestServer::TestServer()
-    : server_(process_ca().server_cert.c_str(), process_ca().server_key.c_str()) {
+    : server_(process_test_ca().server_cert.c_str(), process_test_ca().server_key.c_str()) {
     server_.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
         std::lock_guard lock(mutex_);
         ++arrived_;
@@ -36,11 +27,7 @@ TestServer::TestServer()
     // workers for long when a test ends.
     server_.set_tcp_nodelay(true);
     server_.set_keep_alive_timeout(1);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("test server: cannot bind");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    if (!wait_until([this] { return server_.is_running(); }))
-        throw std::runtime_error("test server: did not start");
+    port_ = serve_on_loopback(server_, thread_);
 }
 
 TestServer::~TestServer() {
@@ -106,7 +93,7 @@ int TestServer::arrived() const {
 RawServer::RawServer(std::string body)
     : answer_("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body) {
-    const auto& ca = process_ca();
+    const auto& ca = process_test_ca();
     ctx_ = SSL_CTX_new(TLS_server_method());
     if (!ctx_ || SSL_CTX_use_certificate_chain_file(ctx_, ca.server_cert.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(ctx_, ca.server_key.c_str(), SSL_FILETYPE_PEM) != 1)

@@ -25,9 +25,6 @@ struct Recorded {
     std::string body;
 };
 
-// The test CA of this process, made on first use and trusted from then on.
-const TestCa& process_ca();
-
 class TestServer {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;

@@ -145,7 +145,7 @@ TEST_F(Transport, NoHeadWithinTheTotalTimeOutIsNetwork) {
 }
 
 TEST(TransportFailures, AServerThatNeverAnswersTheHandshakeHitsTheConnectTimeOut) {
-    test::process_ca();
+    test::process_test_ca();
     // The kernel completes the TCP handshake for the backlog; nobody ever speaks TLS.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -166,7 +166,7 @@ TEST(TransportFailures, AServerThatNeverAnswersTheHandshakeHitsTheConnectTimeOut
 
 TEST(TransportFailures, UnreachableUntrustedOrMalformedIsNetwork) {
     // A server whose certificate comes from a CA nobody trusts.
-    test::process_ca();
+    test::process_test_ca();
     test::TempDir other_dir;
     const auto other = test::make_test_ca(other_dir.path());
     httplib::SSLServer untrusted(other.server_cert.c_str(), other.server_key.c_str());

@@ -1,5 +1,6 @@
 #include "service.hpp"
 
+#include "support/loopback.hpp"
 #include "support/support.hpp"
 
 #include <nlohmann/json.hpp>
@@ -9,16 +10,6 @@
 namespace bv::test {
 
 namespace {
-
-const TestCa& process_ca() {
-    static TempDir dir;
-    static const TestCa ca = [] {
-        auto made = make_test_ca(dir.path());
-        trust_test_ca(made);
-        return made;
-    }();
-    return ca;
-}
 
 nlohmann::json agent() {
     return {{"id", "agent-1"}, {"name", "Ada Lovelace"}, {"email", agent_email},
@@ -36,7 +27,8 @@ nlohmann::json envelope(nlohmann::json data) {
 
 } // namespace
 
-Service::Service() : server_(process_ca().server_cert.c_str(), process_ca().server_key.c_str()) {
+Service::Service()
+    : server_(process_test_ca().server_cert.c_str(), process_test_ca().server_key.c_str()) {
     server_.set_keep_alive_timeout(1);
     server_.Post("/api/auth/login", [this](const httplib::Request& req, httplib::Response& res) {
         note(req);
@@ -84,11 +76,7 @@ Service::Service() : server_(process_ca().server_cert.c_str(), process_ca().serv
             answer(res, 200, envelope(nlohmann::json::object()));
         }
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("service stand-in: cannot bind");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    if (!wait_until([this] { return server_.is_running(); }))
-        throw std::runtime_error("service stand-in: did not start");
+    port_ = serve_on_loopback(server_, thread_);
 }
 
 Service::~Service() {

@@ -47,7 +47,8 @@ TestCa make_test_ca(const std::filesystem::path& dir) {
     const auto d = dir.string();
     run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Brambleview-Test-CA"
         " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign"
-        " -keyout " + d + "/ca.key -out " + d + "/ca.pem");
+        " -keyout " +
+        d + "/ca.key -out " + d + "/ca.pem");
     run("openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout " + d +
         "/server.key -out " + d + "/server.csr");
     {
@@ -62,10 +63,21 @@ TestCa make_test_ca(const std::filesystem::path& dir) {
     return ca;
 }
 
+const TestCa& process_test_ca() {
+    static TempDir dir;
+    static const TestCa ca = [] {
+        auto made = make_test_ca(dir.path());
+        trust_test_ca(made);
+        return made;
+    }();
+    return ca;
+}
+
 void trust_test_ca(const TestCa& ca) {
     const auto bundle = ca.dir / "bundle.pem";
     std::ofstream out(bundle, std::ios::binary);
-    for (const auto& path : {std::filesystem::path("/etc/ssl/certs/ca-certificates.crt"), ca.ca_cert}) {
+    for (const auto& path :
+         {std::filesystem::path("/etc/ssl/certs/ca-certificates.crt"), ca.ca_cert}) {
         std::ifstream in(path, std::ios::binary);
         out << in.rdbuf() << "\n";
     }

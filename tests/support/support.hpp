@@ -38,6 +38,10 @@ struct TestCa {
 // Creates a CA and server certificate in `dir` with the openssl command; throws on failure.
 TestCa make_test_ca(const std::filesystem::path& dir);
 
+// The test CA of this process: made on first use in a temporary directory and trusted from then on
+// (trust_test_ca). Servers of one test process share it.
+const TestCa& process_test_ca();
+
 // Sets SSL_CERT_FILE to a bundle of the system store plus `ca` (written next to it), so that
 // both public services and the test CA are trusted by the process.
 void trust_test_ca(const TestCa& ca);
