@@ -25,17 +25,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> file_bytes(const std::string& n
 
 class ApiAgainstStandIn : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new test::TempDir();
-        ca_ = new test::TestCa(test::make_test_ca(dir_->path()));
-        test::trust_test_ca(*ca_);
-        stand_in_ = new StandIn(*ca_, dir_->path());
-    }
-    static void TearDownTestSuite() {
-        delete stand_in_;
-        delete ca_;
-        delete dir_;
-    }
+    static void SetUpTestSuite() { stand_in_ = &StandIn::shared(); }
     void SetUp() override { stand_in_->reset(); }
 
     const StandIn& service() const { return *stand_in_; }
@@ -53,8 +43,6 @@ protected:
         return std::nullopt;
     }
 
-    static inline test::TempDir* dir_ = nullptr;
-    static inline test::TestCa* ca_ = nullptr;
     static inline StandIn* stand_in_ = nullptr;
 };
 

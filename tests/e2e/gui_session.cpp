@@ -25,17 +25,7 @@ auto off_main_thread(F f) {
 
 class Session : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new test::TempDir();
-        ca_ = new test::TestCa(test::make_test_ca(dir_->path()));
-        test::trust_test_ca(*ca_);
-        stand_in_ = new StandIn(*ca_, dir_->path());
-    }
-    static void TearDownTestSuite() {
-        delete stand_in_;
-        delete ca_;
-        delete dir_;
-    }
+    static void SetUpTestSuite() { stand_in_ = &StandIn::shared(); }
 
     // Every test starts on the demo inbox with nothing stored in the keychain.
     void SetUp() override {
@@ -51,8 +41,6 @@ protected:
         return out;
     }
 
-    static inline test::TempDir* dir_ = nullptr;
-    static inline test::TestCa* ca_ = nullptr;
     static inline StandIn* stand_in_ = nullptr;
 };
 

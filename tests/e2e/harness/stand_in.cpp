@@ -201,4 +201,10 @@ std::string StandIn::fetch(const std::string& link) const {
     return res->body;
 }
 
+StandIn& StandIn::shared() {
+    static test::TempDir dir;
+    static StandIn stand_in(test::process_test_ca(), dir.path());
+    return stand_in;
+}
+
 } // namespace bv::e2e

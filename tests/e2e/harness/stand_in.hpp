@@ -28,6 +28,10 @@ public:
     StandIn(const StandIn&) = delete;
     StandIn& operator=(const StandIn&) = delete;
 
+    // The stand-in of this test process: started on first use with the process's test CA
+    // (`test::process_test_ca`), stopped at exit.
+    static StandIn& shared();
+
     int port() const { return port_; }
     // "https://localhost:<port>", the base URL to give the program.
     const std::string& base_url() const { return base_url_; }

@@ -101,25 +101,25 @@ function build({ now, addFile }) {
   };
 
   const conversations = [];
-  function conversation(spec) {
+  function conversation(seed) {
     const c = {
-      id: spec.id,
+      id: seed.id,
       tenantId: tenant.id,
-      status: spec.status,
-      lang: spec.lang || 'en',
-      visitor: spec.visitor === undefined ? null : spec.visitor,
-      assignedAgentId: spec.agent || null,
+      status: seed.status,
+      lang: seed.lang || 'en',
+      visitor: seed.visitor === undefined ? null : seed.visitor,
+      assignedAgentId: seed.agent || null,
       messages: [],
       notes: [],
       collab: [],
       collabRead: {},
-      unread: spec.unread || 0,
-      createdAt: at(spec.started),
-      updatedAt: at(spec.started),
+      unread: seed.unread || 0,
+      createdAt: at(seed.started),
+      updatedAt: at(seed.started),
     };
-    if ('metadata' in spec) c.metadata = spec.metadata;
+    if ('metadata' in seed) c.metadata = seed.metadata;
     let n = 0;
-    for (const m of spec.thread || []) {
+    for (const m of seed.thread || []) {
       n += 1;
       const msg = {
         id: `${c.id}-m${n}`,
@@ -142,7 +142,7 @@ function build({ now, addFile }) {
       c.updatedAt = msg.createdAt;
     }
     let k = 0;
-    for (const note of spec.notes || []) {
+    for (const note of seed.notes || []) {
       k += 1;
       c.notes.push({
         id: `${c.id}-n${k}`,
@@ -152,7 +152,7 @@ function build({ now, addFile }) {
       });
     }
     k = 0;
-    for (const line of spec.team || []) {
+    for (const line of seed.team || []) {
       k += 1;
       c.collab.push({
         id: `${c.id}-t${k}`,
