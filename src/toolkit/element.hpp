@@ -243,11 +243,16 @@ struct Element {
 
 inline Child::Child(Element element) : ptr_(std::make_shared<const Element>(std::move(element))) {}
 
-inline Child::Child() : Child(Element(Space{})) {}
+// Every empty space is the same value: share one instead of allocating one per default child.
+inline Child::Child() {
+    static const std::shared_ptr<const Element> empty = std::make_shared<const Element>(Space{});
+    ptr_ = empty;
+}
 
+// Built in place: a node goes straight into its shared slot without a transient element.
 template <class N>
 requires(!std::is_same_v<std::decay_t<N>, Element> &&
          !std::is_same_v<std::decay_t<N>, Child>) Child::Child(N node)
-    : Child(Element(std::move(node))) {}
+    : ptr_(std::make_shared<const Element>(std::move(node))) {}
 
 } // namespace bv::toolkit

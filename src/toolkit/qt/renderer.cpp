@@ -27,6 +27,10 @@ struct Node {
     std::optional<float> max_width, max_height;
     std::optional<Padding> padding;
     std::optional<float> spacing;
+    // The plain style functions whose looks were last applied. A rebuild that names the same
+    // function under the same theme gets the same looks, so they need not be worked out again.
+    ButtonStyle (*button_style)(const Theme&, ButtonStatus) = nullptr;
+    TextStyle (*text_style)(const Theme&) = nullptr;
 };
 
 namespace {
@@ -310,8 +314,14 @@ void Renderer::update(Node& node, const Element& element) {
                     label->bold = n.bold;
                     label->setFont(font_of_size(n.size, n.bold));
                 }
-                const std::optional<Color> color =
-                    n.style ? n.style(theme).color : std::optional<Color>{};
+                using TextFn = TextStyle (*)(const Theme&);
+                const TextFn* plain = n.style.template target<TextFn>();
+                const TextFn fn = plain ? *plain : nullptr;
+                const bool restyle = theme_changed_ || !fn || fn != node.text_style;
+                node.text_style = fn;
+                const std::optional<Color> color = !restyle  ? label->color
+                                                   : n.style ? n.style(theme).color
+                                                             : std::optional<Color>{};
                 if (color != label->color) {
                     label->color = color;
                     if (color) {
@@ -326,13 +336,19 @@ void Renderer::update(Node& node, const Element& element) {
                 auto* button = static_cast<ButtonWidget*>(widget);
                 apply_size(node, n.width, n.height);
                 apply_padding(node, node.layout, n.padding);
+                using ButtonFn = ButtonStyle (*)(const Theme&, ButtonStatus);
                 const ButtonStyleFn& fn = n.style;
-                std::array<ButtonStyle, 4> styles;
-                for (int s = 0; s < 4; ++s) {
-                    const auto status = static_cast<ButtonStatus>(s);
-                    styles[s] = fn ? fn(theme, status) : styles::primary_button(theme, status);
+                const ButtonFn* plain = fn.template target<ButtonFn>();
+                const ButtonFn same_fn = !fn ? &styles::primary_button : plain ? *plain : nullptr;
+                if (theme_changed_ || !same_fn || same_fn != node.button_style) {
+                    std::array<ButtonStyle, 4> styles;
+                    for (int s = 0; s < 4; ++s) {
+                        const auto status = static_cast<ButtonStatus>(s);
+                        styles[s] = fn ? fn(theme, status) : styles::primary_button(theme, status);
+                    }
+                    button->set_styles(styles);
                 }
-                button->set_styles(styles);
+                node.button_style = same_fn;
                 button->set_on_press(n.on_press);
                 const Lengths child = lengths_of(*n.child);
                 Qt::Alignment alignment{};
