@@ -24,7 +24,7 @@ public:
     Child(Element element); // NOLINT(google-explicit-constructor)
     template <class N>
     requires(!std::is_same_v<std::decay_t<N>, Element> && !std::is_same_v<std::decay_t<N>, Child>)
-        Child(N node); // NOLINT(google-explicit-constructor)
+        Child(N&& node); // NOLINT(google-explicit-constructor)
     const Element& operator*() const { return *ptr_; }
     const Element* operator->() const { return ptr_.get(); }
 
@@ -223,9 +223,11 @@ struct Element {
     // really covers the subtree: a stale digest leaves stale widgets.
     std::optional<std::uint64_t> memo{};
 
+    // Forwarded, so a node built in the call moves into place once.
     template <class N>
-    requires std::is_constructible_v<Node, N> Element(N n)
-        : node(std::move(n)) {} // NOLINT(google-explicit-constructor)
+    requires(!std::is_same_v<std::remove_cvref_t<N>, Element> && std::is_constructible_v<Node, N>)
+        Element(N&& n)
+        : node(std::forward<N>(n)) {} // NOLINT(google-explicit-constructor)
 
     Element&& with_key(std::string k) && {
         key = std::move(k);
@@ -252,7 +254,7 @@ inline Child::Child() {
 // Built in place: a node goes straight into its shared slot without a transient element.
 template <class N>
 requires(!std::is_same_v<std::decay_t<N>, Element> &&
-         !std::is_same_v<std::decay_t<N>, Child>) Child::Child(N node)
-    : ptr_(std::make_shared<const Element>(std::move(node))) {}
+         !std::is_same_v<std::decay_t<N>, Child>) Child::Child(N&& node)
+    : ptr_(std::make_shared<const Element>(std::forward<N>(node))) {}
 
 } // namespace bv::toolkit
