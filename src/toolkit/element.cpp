@@ -26,4 +26,29 @@ EditorContent perform(EditorContent content, const EditorAction& action) {
     return content;
 }
 
+Element expand(const Element& element) {
+    const auto* lazy = std::get_if<Lazy>(&element.node);
+    if (!lazy) return element;
+    Element built = expand(lazy->build());
+    // The lazy element stands in the tree for what it builds: it has the say on identity.
+    built.key = element.key;
+    if (!element.id.empty()) built.id = element.id;
+    return built;
+}
+
+Element expand_all(const Element& element) {
+    Element out = expand(element);
+    std::visit(
+        [](auto& node) {
+            if constexpr (requires { node.children; }) {
+                for (Element& child : node.children)
+                    child = expand_all(child);
+            } else if constexpr (requires { node.child; }) {
+                node.child = expand_all(*node.child);
+            }
+        },
+        out.node);
+    return out;
+}
+
 } // namespace bv::toolkit

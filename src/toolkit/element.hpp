@@ -209,9 +209,21 @@ struct Image {
     Radius radius{};
 };
 
+// A subtree that is built only when its widgets need it: when it first appears, when its digest
+// differs from the one on screen, or when the theme changed. A long list whose rows are lazy
+// costs one small element per row to describe, and only the rows that changed are built.
+// The digest must cover everything `build` shows and does (texts, flags, the messages its
+// handlers make): a stale digest leaves stale widgets. `build` may run long after the view
+// returned (tests look inside trees whose state is gone), so it must own what it reads: make
+// lazy elements with `lazy` below, which keeps copies of the arguments.
+struct Lazy {
+    std::uint64_t digest = 0;
+    std::function<Element()> build{};
+};
+
 struct Element {
     using Node = std::variant<Column, Row, WrapRow, Container, Text, Button, TextInput, Editor,
-                              CheckBox, Scrollable, Rule, Space, Image>;
+                              CheckBox, Scrollable, Rule, Space, Image, Lazy>;
     Node node{};
     // Identity among siblings: keyed children reconcile by key, others by position and kind.
     std::optional<std::string> key{};
@@ -242,6 +254,21 @@ struct Element {
         return std::move(*this);
     }
 };
+
+// `view(args...)` built only when needed (see `Lazy`); the arguments are kept by value.
+template <class View, class... Args>
+Element lazy(std::uint64_t digest, View view, Args... args) {
+    return Lazy{.digest = digest, .build = [view = std::move(view), ... args = std::move(args)] {
+                    return Element(view(args...));
+                }};
+}
+
+// What `element` stands for with its lazy parts built: a lazy element becomes the element it
+// builds (keeping the lazy one's key, and its id when it has one); any other is returned as is.
+// The renderer does this itself, element by element; tests use it to look inside a tree.
+Element expand(const Element& element);
+// The same through the whole tree.
+Element expand_all(const Element& element);
 
 inline Child::Child(Element element) : ptr_(std::make_shared<const Element>(std::move(element))) {}
 

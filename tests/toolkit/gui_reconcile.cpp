@@ -2,6 +2,7 @@
 
 #include "gui_support.hpp"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -410,6 +411,167 @@ TEST(Reconcile, ASubtreeWithAnUnchangedDigestIsSkippedUntilTheThemeChanges) {
     EXPECT_EQ(label->text(), "two");
     ASSERT_TRUE(rendered(Send{})); // another theme: styles must be evaluated again
     EXPECT_EQ(label->text(), "three");
+}
+
+} // namespace
+} // namespace bv::toolkit::test
+
+namespace bv::toolkit::test {
+namespace {
+
+struct Retext {
+    std::string key, text;
+    friend bool operator==(const Retext&, const Retext&) = default;
+};
+struct MakeButton {
+    std::string key;
+    friend bool operator==(const MakeButton&, const MakeButton&) = default;
+};
+struct Nothing {
+    friend bool operator==(const Nothing&, const Nothing&) = default;
+};
+
+struct LazyItem {
+    std::string key, text;
+    bool button = false;
+};
+
+// A list of lazy rows, each built by `row` (which counts its calls), under a centring box whose
+// only child is lazy too.
+struct LazyList {
+    std::vector<LazyItem> items{{"a", "one"}, {"b", "two"}, {"c", "three"}};
+    std::string boxed = "mid";
+    int builds = 0;
+
+    Element view() {
+        const auto row = [this](const LazyItem& item) -> Element {
+            ++builds;
+            if (item.button) return Button{.child = Text{.content = item.text}};
+            return Text{.content = item.text};
+        };
+        std::vector<Element> rows;
+        for (const LazyItem& item : items) {
+            const std::uint64_t digest = std::hash<std::string>()(item.text) * 2 + item.button;
+            rows.push_back(lazy(digest, row, item).with_key(item.key).with_id("row-" + item.key));
+        }
+        rows.push_back(Container{.child = lazy(
+                                     std::hash<std::string>()(boxed),
+                                     [](const std::string& text) {
+                                         return Element(Text{.content = text}).with_id("boxed");
+                                     },
+                                     boxed),
+                                 .width = Length::fixed(300),
+                                 .align_x = Align::Center});
+        return Column{.children = std::move(rows), .spacing = 4};
+    }
+};
+
+TEST(Reconcile, LazyRowsAreBuiltOnlyWhenNewChangedOrRestyled) {
+    gui_app();
+    TestProgram program;
+    LazyList list;
+    program.on_update = [&](const Payload& m) {
+        if (const auto* r = m.get<Retext>()) {
+            for (auto& item : list.items)
+                if (item.key == r->key) item.text = r->text;
+        } else if (const auto* o = m.get<Order>()) {
+            std::vector<LazyItem> items;
+            for (const auto& key : o->keys) {
+                for (const auto& item : list.items)
+                    if (item.key == key) items.push_back(item);
+            }
+            list.items = std::move(items);
+        } else if (const auto* b = m.get<MakeButton>()) {
+            for (auto& item : list.items)
+                if (item.key == b->key) item.button = true;
+        } else if (m.get<Send>()) {
+            program.window_theme = dark_theme();
+        }
+        return Task::none();
+    };
+    program.on_view = [&] { return list.view(); };
+    Runtime runtime(program, no_command);
+    runtime.start(Task::none());
+    runtime.process_events();
+    EXPECT_EQ(list.builds, 3);
+    std::map<std::string, QPointer<QWidget>> first;
+    for (const char* key : {"a", "b", "c"})
+        first[key] = runtime.find(std::string("row-") + key);
+    auto* b = runtime.find_as<QLabel>("row-b");
+    ASSERT_TRUE(b && first["a"] && first["c"]);
+    EXPECT_EQ(b->text(), "two");
+    // The boxed lazy text is centred: its size was known only once it was built.
+    auto* boxed = runtime.find_as<QLabel>("boxed");
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_GT(boxed->x(), 0);
+    EXPECT_NEAR(boxed->x() + boxed->width() / 2, 150, 1);
+
+    auto rendered = [&](Payload message) {
+        const std::size_t renders = runtime.renders();
+        runtime.post(std::move(message));
+        return runtime.process_until([&] { return runtime.renders() > renders; });
+    };
+    struct Step {
+        const char* name;
+        Payload message;
+        int builds; // rows built by the step
+    };
+    const Step steps[] = {
+        {"one row changes", Retext{"b", "TWO"}, 1},
+        {"nothing changes", Nothing{}, 0},
+        {"rows move", Order{{"c", "a", "b"}}, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = list.builds;
+        ASSERT_TRUE(rendered(step.message));
+        EXPECT_EQ(list.builds - before, step.builds);
+        for (const char* key : {"a", "b", "c"})
+            EXPECT_EQ(runtime.find(std::string("row-") + key), first[key]) << key;
+    }
+    runtime.process_events();
+    EXPECT_EQ(b->text(), "TWO");
+    EXPECT_LT(first["c"]->y(), first["a"]->y());
+    EXPECT_LT(first["a"]->y(), first["b"]->y());
+
+    // A row that now builds another kind of element gets a new widget.
+    int before = list.builds;
+    ASSERT_TRUE(rendered(MakeButton{"a"}));
+    EXPECT_EQ(list.builds - before, 1);
+    EXPECT_TRUE(first["a"].isNull());
+    EXPECT_NE(runtime.find_as<QAbstractButton>("row-a"), nullptr);
+
+    // Another theme: every style must be worked out again, so every lazy part is built.
+    before = list.builds;
+    ASSERT_TRUE(rendered(Send{}));
+    EXPECT_EQ(list.builds - before, 3);
+}
+
+TEST(Reconcile, APlainElementTakesOverFromALazyOneWithTheSameDigest) {
+    gui_app();
+    TestProgram program;
+    bool plain = false;
+    const std::uint64_t digest = 42;
+    program.on_update = [&](const Payload&) {
+        plain = true;
+        return Task::none();
+    };
+    program.on_view = [&] {
+        Element slot = plain ? Element(Text{.content = "plain"}).with_memo(digest)
+                             : lazy(digest, [] { return Element(Text{.content = "lazy"}); });
+        return Element(Column{.children = {std::move(slot).with_key("k").with_id("slot")}});
+    };
+    Runtime runtime(program, no_command);
+    runtime.start(Task::none());
+    auto* label = runtime.find_as<QLabel>("slot");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "lazy");
+    const std::size_t renders = runtime.renders();
+    runtime.post(Press{});
+    ASSERT_TRUE(runtime.process_until([&] { return runtime.renders() > renders; }));
+    // The same kind is updated in place; the equal digests of the two do not hide the change.
+    EXPECT_EQ(runtime.find("slot"), label);
+    EXPECT_EQ(label->text(), "plain");
 }
 
 } // namespace

@@ -11,11 +11,19 @@
 
 namespace bv::toolkit::qt {
 
+struct Lengths {
+    Length width, height;
+};
+
 struct Node {
-    std::size_t kind = 0;
+    std::size_t kind = 0; // of the element shown (for a lazy one: of what it built)
     std::optional<std::string> key;
     std::string id;
+    // The element's digest, or the lazy element's that built the node.
     std::optional<std::uint64_t> memo;
+    bool lazy = false;
+    // How the element shown wants to be sized, as its parent places it.
+    Lengths lengths;
     QWidget* widget = nullptr; // owned by its Qt parent
     QLayout* layout = nullptr; // the widget's own layout, if any
     std::vector<std::unique_ptr<Node>> children;
@@ -40,10 +48,6 @@ constexpr std::size_t kind_of() {
     return Element::Node(std::in_place_type<T>).index();
 }
 
-struct Lengths {
-    Length width, height;
-};
-
 Lengths lengths_of(const Element& element) {
     return std::visit(
         [](const auto& n) -> Lengths {
@@ -62,6 +66,7 @@ Lengths lengths_of(const Element& element) {
                 return n.horizontal ? Lengths{Length::fill(), Length::fixed(n.thickness)}
                                     : Lengths{Length::fixed(n.thickness), Length::fill()};
             } else {
+                // Space; a lazy element is built before anything asks.
                 return {Length::shrink(), Length::shrink()};
             }
         },
@@ -183,16 +188,34 @@ void Renderer::render(const Element& root, const Theme& theme) {
     theme_ = nullptr;
 }
 
+bool Renderer::current(const Node& node, const Element& element) const {
+    if (theme_changed_) return false;
+    if (const auto* lazy = std::get_if<Lazy>(&element.node)) {
+        return node.lazy && node.memo == lazy->digest;
+    }
+    return element.memo && !node.lazy && node.kind == element.node.index() &&
+           node.memo == element.memo;
+}
+
+void Renderer::remember(Node& node, const Element& element) {
+    const auto* lazy = std::get_if<Lazy>(&element.node);
+    node.lazy = lazy != nullptr;
+    node.memo = lazy ? std::optional(lazy->digest) : element.memo;
+}
+
 std::unique_ptr<Node> Renderer::reconcile(std::unique_ptr<Node> node, const Element& element,
                                           QWidget* parent) {
-    if (node && node->kind == element.node.index() && node->key == element.key) {
-        if (element.memo && node->memo == element.memo && !theme_changed_) return node;
+    if (node && node->key == element.key && current(*node, element)) return node;
+    if (std::holds_alternative<Lazy>(element.node)) {
+        node = reconcile(std::move(node), expand(element), parent);
+    } else if (node && node->kind == element.node.index() && node->key == element.key) {
         update(*node, element);
-        node->memo = element.memo;
-        return node;
+    } else {
+        if (node) delete node->widget;
+        node = make(element, parent);
     }
-    if (node) delete node->widget;
-    return make(element, parent);
+    remember(*node, element);
+    return node;
 }
 
 std::unique_ptr<Node> Renderer::make(const Element& element, QWidget* parent) {
@@ -200,7 +223,6 @@ std::unique_ptr<Node> Renderer::make(const Element& element, QWidget* parent) {
     auto node = std::make_unique<Node>();
     node->kind = element.node.index();
     node->key = element.key;
-    node->memo = element.memo;
     const Emit* out = &emit_;
     node->widget = std::visit(
         [&](const auto& n) -> QWidget* {
@@ -240,6 +262,9 @@ std::unique_ptr<Node> Renderer::make(const Element& element, QWidget* parent) {
                 return new RuleWidget(parent);
             } else if constexpr (std::is_same_v<T, Image>) {
                 return new ImageWidget(parent);
+            } else if constexpr (std::is_same_v<T, Lazy>) {
+                Q_UNREACHABLE(); // built by `reconcile` before it gets here
+                return nullptr;
             } else {
                 static_assert(std::is_same_v<T, Space>);
                 return new QWidget(parent);
@@ -258,6 +283,7 @@ void Renderer::update(Node& node, const Element& element) {
         node.id = element.id;
         widget->setObjectName(to_qstring(element.id));
     }
+    node.lengths = lengths_of(element);
     const Theme& theme = *theme_;
     std::visit(
         [&](const auto& n) {
@@ -286,11 +312,7 @@ void Renderer::update(Node& node, const Element& element) {
                 apply_size(node, n.width, n.height, n.max_width, n.max_height);
                 apply_padding(node, node.layout, n.padding);
                 box->set_style(n.style ? std::optional(n.style(theme)) : std::nullopt);
-                const Lengths child = lengths_of(*n.child);
-                Qt::Alignment alignment{};
-                if (child.width.kind != Length::Kind::Fill) alignment |= horizontal(n.align_x);
-                if (child.height.kind != Length::Kind::Fill) alignment |= vertical(n.align_y);
-                sync_child(node, *n.child, alignment);
+                sync_child(node, *n.child, n.align_x, n.align_y);
             } else if constexpr (std::is_same_v<T, Text>) {
                 auto* label = static_cast<LabelWidget*>(widget);
                 apply_size(node, n.width, Length::shrink());
@@ -350,12 +372,8 @@ void Renderer::update(Node& node, const Element& element) {
                 }
                 node.button_style = same_fn;
                 button->set_on_press(n.on_press);
-                const Lengths child = lengths_of(*n.child);
-                Qt::Alignment alignment{};
-                if (child.width.kind != Length::Kind::Fill) alignment |= Qt::AlignLeft;
-                if (child.height.kind != Length::Kind::Fill) alignment |= Qt::AlignVCenter;
                 QWidget* before = node.children.empty() ? nullptr : node.children.front()->widget;
-                sync_child(node, *n.child, alignment);
+                sync_child(node, *n.child, Align::Start, Align::Center);
                 if (QWidget* child = node.children.front()->widget; child != before) {
                     // The child is drawn on the button; the pointer belongs to the button.
                     child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -419,16 +437,22 @@ void Renderer::update(Node& node, const Element& element) {
                 image->set_source(n.source);
                 image->set_radius(n.radius);
                 apply_size(node, n.width, n.height);
+            } else {
+                static_assert(std::is_same_v<T, Lazy>); // built by `reconcile`
             }
         },
         element.node);
 }
 
-void Renderer::sync_child(Node& node, const Element& child, Qt::Alignment alignment) {
+void Renderer::sync_child(Node& node, const Element& child, Align x, Align y) {
     auto* layout = static_cast<QBoxLayout*>(node.layout);
     QWidget* before = node.children.empty() ? nullptr : node.children.front()->widget;
     std::unique_ptr<Node> next = reconcile(
         node.children.empty() ? nullptr : std::move(node.children.front()), child, node.widget);
+    // Aligned the given way where it does not fill.
+    Qt::Alignment alignment{};
+    if (next->lengths.width.kind != Length::Kind::Fill) alignment |= horizontal(x);
+    if (next->lengths.height.kind != Length::Kind::Fill) alignment |= vertical(y);
     if (next->widget != before) {
         layout->addWidget(next->widget, 0, alignment);
         next->alignment = alignment;
@@ -451,8 +475,7 @@ struct Placement {
     bool fills_main = false;
 };
 
-Placement placement_of(const Element& child, Qt::Orientation direction, Align cross) {
-    const Lengths lengths = lengths_of(child);
+Placement placement_of(const Lengths& lengths, Qt::Orientation direction, Align cross) {
     const bool vertical_box = direction == Qt::Vertical;
     const Length main = vertical_box ? lengths.height : lengths.width;
     const Length across = vertical_box ? lengths.width : lengths.height;
@@ -467,44 +490,59 @@ Placement placement_of(const Element& child, Qt::Orientation direction, Align cr
 } // namespace
 
 template <class Layout>
-void Renderer::sync_children(Node& node, Layout* layout, const std::vector<Element>& children,
-                             Qt::Orientation direction, Align cross) {
+bool Renderer::update_children(Node& node, Layout* layout, const std::vector<Element>& children,
+                               Qt::Orientation direction, Align cross, Built& built) {
     auto& old = node.children;
-    bool fill_main = false;
-
-    // The common case, a rebuild with the same children in the same order: update each in
-    // place and leave the layout alone.
-    bool same = old.size() == children.size();
-    for (std::size_t i = 0; same && i < children.size(); ++i) {
-        same = old[i]->kind == children[i].node.index() && old[i]->key == children[i].key;
+    if (old.size() != children.size()) return false;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const Element& element = children[i];
+        if (old[i]->key != element.key) return false;
+        // A lazy element's kind shows once it is built.
+        if (!std::holds_alternative<Lazy>(element.node) && old[i]->kind != element.node.index()) {
+            return false;
+        }
     }
-    if (same) {
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            Node& child = *old[i];
-            const Element& element = children[i];
-            if (element.memo && child.memo == element.memo && !theme_changed_) {
-                fill_main |= child.stretch == 1; // placed as before
-                continue;
+    bool fill_main = false;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        Node& child = *old[i];
+        const Element& element = children[i];
+        if (!current(child, element)) {
+            if (std::holds_alternative<Lazy>(element.node)) {
+                built.emplace(i, expand(element));
+                if (built->second.node.index() != child.kind) return false; // to be replaced
+                update(child, built->second);
+                built.reset();
+            } else {
+                update(child, element);
             }
-            update(child, element);
-            child.memo = element.memo;
-            const Placement p = placement_of(element, direction, cross);
-            fill_main |= p.fills_main;
-            if constexpr (!std::is_same_v<Layout, FlowLayout>) {
-                if (child.stretch != p.stretch) {
-                    layout->setStretchFactor(child.widget, p.stretch);
-                    child.stretch = p.stretch;
-                }
-                if (child.alignment != p.alignment) {
-                    layout->setAlignment(child.widget, p.alignment);
-                    child.alignment = p.alignment;
-                }
+            remember(child, element);
+        }
+        const Placement p = placement_of(child.lengths, direction, cross);
+        fill_main |= p.fills_main;
+        if constexpr (!std::is_same_v<Layout, FlowLayout>) {
+            if (child.stretch != p.stretch) {
+                layout->setStretchFactor(child.widget, p.stretch);
+                child.stretch = p.stretch;
+            }
+            if (child.alignment != p.alignment) {
+                layout->setAlignment(child.widget, p.alignment);
+                child.alignment = p.alignment;
             }
         }
-        if constexpr (!std::is_same_v<Layout, FlowLayout>) layout->set_packed(!fill_main);
-        return;
     }
+    if constexpr (!std::is_same_v<Layout, FlowLayout>) layout->set_packed(!fill_main);
+    return true;
+}
 
+template <class Layout>
+void Renderer::sync_children(Node& node, Layout* layout, const std::vector<Element>& children,
+                             Qt::Orientation direction, Align cross) {
+    // The common case, a rebuild with the same children in the same order: update each in
+    // place and leave the layout alone.
+    Built built;
+    if (update_children(node, layout, children, direction, cross, built)) return;
+
+    auto& old = node.children;
     std::unordered_map<std::string_view, std::size_t> by_key;
     for (std::size_t j = 0; j < old.size(); ++j) {
         if (old[j]->key) by_key.emplace(*old[j]->key, j);
@@ -518,7 +556,13 @@ void Renderer::sync_children(Node& node, Layout* layout, const std::vector<Eleme
         } else if (i < old.size() && old[i] && !old[i]->key) {
             match = &old[i];
         }
-        next[i] = reconcile(match && *match ? std::move(*match) : nullptr, element, node.widget);
+        std::unique_ptr<Node> kept = match && *match ? std::move(*match) : nullptr;
+        if (built && built->first == i) {
+            next[i] = reconcile(std::move(kept), built->second, node.widget);
+            remember(*next[i], element);
+        } else {
+            next[i] = reconcile(std::move(kept), element, node.widget);
+        }
     }
     for (auto& left : old) {
         if (left) delete left->widget; // leaves the layout with it
@@ -532,9 +576,10 @@ void Renderer::sync_children(Node& node, Layout* layout, const std::vector<Eleme
     } else {
         layout->clear();
     }
+    bool fill_main = false;
     for (std::size_t i = 0; i < next.size(); ++i) {
         Node& child = *next[i];
-        const Placement p = placement_of(children[i], direction, cross);
+        const Placement p = placement_of(child.lengths, direction, cross);
         fill_main |= p.fills_main;
         insert_at(layout, static_cast<int>(i), child.widget, p.stretch, p.alignment);
         child.stretch = p.stretch;

@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace bv::toolkit::qt {
 
@@ -33,10 +35,21 @@ private:
     std::unique_ptr<Node> reconcile(std::unique_ptr<Node> node, const Element& element,
                                     QWidget* parent);
     void update(Node& node, const Element& element);
+    // Whether the node's widgets already show the element, so that it can be skipped.
+    bool current(const Node& node, const Element& element) const;
+    // Notes the digest the node now shows.
+    static void remember(Node& node, const Element& element);
     template <class Layout>
     void sync_children(Node& node, Layout* layout, const std::vector<Element>& children,
                        Qt::Orientation direction, Align cross);
-    void sync_child(Node& node, const Element& child, Qt::Alignment alignment);
+    // A lazy child built by the attempt to update children in place, at its position.
+    using Built = std::optional<std::pair<std::size_t, Element>>;
+    // Updates the children in place when they are the same in the same order, else returns
+    // false (with `built` holding the lazy child that showed it, so it is not built twice).
+    template <class Layout>
+    bool update_children(Node& node, Layout* layout, const std::vector<Element>& children,
+                         Qt::Orientation direction, Align cross, Built& built);
+    void sync_child(Node& node, const Element& child, Align x, Align y);
 
     QWidget* host_;
     Emit emit_;
