@@ -7,6 +7,7 @@
 #include "main/message.hpp"
 #include "main/state.hpp"
 #include "text/trim.hpp"
+#include "ui/conversation_row.hpp"
 #include "ui/logo.hpp"
 
 namespace bv::ui {
@@ -106,39 +107,15 @@ Element filters(Lang lang, const Workspace& ws) {
     return row;
 }
 
-Element conversation(Lang lang, const Workspace& ws, const api::ConversationSummary& row) {
-    std::optional<std::string> name;
-    if (row.visitor) name = row.visitor->name();
-    toolkit::Row line{.spacing = 8, .width = Length::fill(), .align_y = Align::Center};
-    line.children.push_back(
-        toolkit::Container{.width = Length::fixed(8),
-                           .height = Length::fixed(8),
-                           .style = presence_dot(row.visitor && row.visitor->is_online)});
-    auto title = text(name.value_or(label(lang, Key::Visitor)), 14);
-    title.width = Length::fill();
-    line.children.push_back(std::move(title));
-    if (row.unread_count > 0) {
-        line.children.push_back(toolkit::Container{
-            .child = text(std::to_string(row.unread_count), 11,
-                          [](const Theme&) { return TextStyle{toolkit::white}; }),
-            .padding = toolkit::Padding(1, 7),
-            .style = unread_badge});
-    }
-    return Element(toolkit::Button{
-                       .child = std::move(line),
-                       .padding = toolkit::Padding(10, 12),
-                       .width = Length::fill(),
-                       .style = row_button(ws.selected_id == row.id),
-                       .on_press = toolkit::Payload(Message{Message::OpenConversation{row.id}})})
-        .with_key(row.id);
-}
-
 Element list(Lang lang, const Workspace& ws) {
     if (!ws.list_loaded) return centred_fill(text(label(lang, Key::Loading), 14));
     if (ws.conversations.empty()) return centred_fill(text(label(lang, Key::NoConversations), 14));
     toolkit::Column rows{.spacing = 4, .padding = toolkit::Padding(8, 10), .width = Length::fill()};
-    for (const auto& row : ws.conversations)
-        rows.children.push_back(conversation(lang, ws, row));
+    rows.children.reserve(ws.conversations.size());
+    for (const auto& row : ws.conversations) {
+        rows.children.push_back(
+            lazy_conversation_row(ConversationRow::of(lang, row, ws.selected_id == row.id)));
+    }
     return toolkit::Scrollable{.child = std::move(rows)};
 }
 

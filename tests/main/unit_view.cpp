@@ -34,6 +34,8 @@ void collect(const Element& element, std::vector<std::string>& out) {
                                  std::is_same_v<N, toolkit::Button> ||
                                  std::is_same_v<N, toolkit::Scrollable>) {
                 collect(*node.child, out);
+            } else if constexpr (std::is_same_v<N, toolkit::Lazy>) {
+                collect(toolkit::expand(element), out);
             }
         },
         element.node);

@@ -9,28 +9,39 @@
 
 namespace bv::ui::test {
 
-// Calls `visit` for `element` and every element below it, parents first.
+// Calls `visit` for `element` and every element below it, parents first. A lazy element is
+// visited as what it builds, which lives only for the call: unless `build_lazy` is false, when
+// lazy elements are passed over.
 inline void walk(const toolkit::Element& element,
-                 const std::function<void(const toolkit::Element&)>& visit) {
+                 const std::function<void(const toolkit::Element&)>& visit,
+                 bool build_lazy = true) {
+    if (std::holds_alternative<toolkit::Lazy>(element.node)) {
+        if (build_lazy) walk(toolkit::expand(element), visit, build_lazy);
+        return;
+    }
     visit(element);
     std::visit(
         [&](const auto& node) {
             if constexpr (requires { node.children; }) {
                 for (const auto& child : node.children)
-                    walk(child, visit);
+                    walk(child, visit, build_lazy);
             } else if constexpr (requires { node.child; }) {
-                walk(*node.child, visit);
+                walk(*node.child, visit, build_lazy);
             }
         },
         element.node);
 }
 
-// The one element with the widget id, or null.
+// The one element with the widget id, or null. It does not look inside lazy elements (what they
+// build does not outlive the search): look in `toolkit::expand_all(root)` for those.
 inline const toolkit::Element* find_id(const toolkit::Element& root, const std::string& id) {
     const toolkit::Element* found = nullptr;
-    walk(root, [&](const toolkit::Element& e) {
-        if (e.id == id && !found) found = &e;
-    });
+    walk(
+        root,
+        [&](const toolkit::Element& e) {
+            if (e.id == id && !found) found = &e;
+        },
+        false);
     return found;
 }
 
