@@ -1,6 +1,7 @@
 // The cost of one rebuild: the view of a list of 1,000 keyed rows in which one row's text
 // changed, reconciled with the live widgets. Runs offscreen.
 
+#include "text/digest.hpp"
 #include "toolkit/qt/renderer.hpp"
 #include "toolkit/qt/runtime.hpp"
 
@@ -42,11 +43,13 @@ TextStyle muted(const Theme& theme) {
 }
 
 std::uint64_t digest(const RowState& r) {
-    const std::hash<std::string> h;
-    std::uint64_t d = h(r.id);
-    for (const std::string* part : {&r.name, &r.preview, &r.time})
-        d = d * 1099511628211u ^ h(*part);
-    return d * 1099511628211u ^ static_cast<std::uint64_t>(r.unread);
+    return bv::text::Digest()
+        .text(r.id)
+        .text(r.name)
+        .text(r.preview)
+        .text(r.time)
+        .number(r.unread)
+        .value();
 }
 
 template <class... E>
@@ -57,37 +60,52 @@ std::vector<Element> elements(E&&... e) {
     return out;
 }
 
-// Much like a conversation list: per row a button around a column of two rows of texts.
-Element view(const std::vector<RowState>& rows, bool memo = false) {
+// How the rows of the list are described.
+enum class Rows {
+    Plain,  // every row built in full
+    Digest, // every row built in full, with a digest that lets the renderer skip it
+    Lazy,   // a lazy element per row: only new and changed rows are built
+};
+
+// Much like a conversation row: a button around a column of two rows of texts.
+Element row_view(const RowState& r) {
+    Element head = Row{.children = elements(Text{.content = r.name, .size = 14, .bold = true},
+                                            Space{.width = Length::fill()},
+                                            Text{.content = r.time, .size = 11, .style = muted}),
+                       .spacing = 6,
+                       .width = Length::fill()};
+    Element body = Row{.children = elements(Text{.content = r.preview,
+                                                 .size = 13,
+                                                 .style = muted,
+                                                 .width = Length::fill(),
+                                                 .wrap = false},
+                                            Text{.content = std::to_string(r.unread), .size = 11}),
+                       .spacing = 6,
+                       .width = Length::fill()};
+    return Button{.child = Column{.children = elements(std::move(head), std::move(body)),
+                                  .spacing = 3,
+                                  .width = Length::fill()},
+                  .padding = Padding(10, 12),
+                  .width = Length::fill(),
+                  .style = row_style,
+                  .on_press = Payload(Open{r.id})};
+}
+
+Element view(const std::vector<RowState>& rows, Rows how = Rows::Plain) {
     std::vector<Element> children;
     children.reserve(rows.size());
     for (const RowState& r : rows) {
-        Element head =
-            Row{.children = elements(Text{.content = r.name, .size = 14, .bold = true},
-                                     Space{.width = Length::fill()},
-                                     Text{.content = r.time, .size = 11, .style = muted}),
-                .spacing = 6,
-                .width = Length::fill()};
-        Element body =
-            Row{.children = elements(Text{.content = r.preview,
-                                          .size = 13,
-                                          .style = muted,
-                                          .width = Length::fill(),
-                                          .wrap = false},
-                                     Text{.content = std::to_string(r.unread), .size = 11}),
-                .spacing = 6,
-                .width = Length::fill()};
-        Element row =
-            Element(Button{.child = Column{.children = elements(std::move(head), std::move(body)),
-                                           .spacing = 3,
-                                           .width = Length::fill()},
-                           .padding = Padding(10, 12),
-                           .width = Length::fill(),
-                           .style = row_style,
-                           .on_press = Payload(Open{r.id})})
-                .with_key(r.id);
-        if (memo) row.memo = digest(r);
-        children.push_back(std::move(row));
+        switch (how) {
+        case Rows::Plain:
+            children.push_back(row_view(r).with_key(r.id));
+            break;
+        case Rows::Digest:
+            children.push_back(row_view(r).with_key(r.id).with_memo(digest(r)));
+            break;
+        case Rows::Lazy:
+            children.push_back(lazy(digest(r), row_view, r).with_key(r.id));
+            break;
+        }
     }
     return Scrollable{.child = Column{.children = std::move(children), .spacing = 2}};
 }
@@ -111,22 +129,29 @@ std::vector<RowState> rows(int n) {
 }
 
 void BM_ViewAndReconcileOneChangedRow(benchmark::State& state) {
-    const bool memo = state.range(1) != 0;
+    const auto how = static_cast<Rows>(state.range(1));
     QWidget host;
     host.resize(380, 780);
     bv::toolkit::qt::Renderer renderer(&host, [](Payload) {});
     std::vector<RowState> list = rows(static_cast<int>(state.range(0)));
-    renderer.render(view(list, memo), theme());
+    renderer.render(view(list, how), theme());
     host.show();
     QCoreApplication::processEvents();
     int tick = 0;
-    std::chrono::steady_clock::duration spent{};
+    std::chrono::steady_clock::duration spent{}, building{}, reconciling{};
     for (auto _ : state) {
         list[static_cast<std::size_t>(tick) % list.size()].preview =
             "Changed " + std::to_string(tick);
         ++tick;
         const auto begin = std::chrono::steady_clock::now();
-        renderer.render(view(list, memo), theme());
+        {
+            Element tree = view(list, how);
+            const auto built = std::chrono::steady_clock::now();
+            renderer.render(tree, theme());
+            const auto rendered = std::chrono::steady_clock::now();
+            building += built - begin;
+            reconciling += rendered - built;
+        }
         spent += std::chrono::steady_clock::now() - begin;
         // Layout and painting follow in the event loop (measured below); not part of the figure.
         QCoreApplication::processEvents();
@@ -134,12 +159,19 @@ void BM_ViewAndReconcileOneChangedRow(benchmark::State& state) {
     // The figure that counts: view plus reconcile per update, in milliseconds.
     state.counters["update_ms"] =
         std::chrono::duration<double, std::milli>(spent).count() / std::max(tick, 1);
+    const auto ms = [&](auto d) {
+        return std::chrono::duration<double, std::milli>(d).count() / std::max(tick, 1);
+    };
+    state.counters["view_ms"] = ms(building);
+    state.counters["reconcile_ms"] = ms(reconciling);
+    state.counters["free_ms"] = ms(spent - building - reconciling);
     state.counters["created"] = static_cast<double>(renderer.created());
 }
-// Second argument: 1 when the rows carry a digest (Element::memo), 0 when not.
+// Second argument: how the rows are described (0 plain, 1 with digests, 2 lazy).
 BENCHMARK(BM_ViewAndReconcileOneChangedRow)
     ->Args({1000, 0})
     ->Args({1000, 1})
+    ->Args({1000, 2})
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 
@@ -169,10 +201,10 @@ void BM_ReconcileOnly(benchmark::State& state) {
     host.resize(380, 780);
     bv::toolkit::qt::Renderer renderer(&host, [](Payload) {});
     std::vector<RowState> list = rows(static_cast<int>(state.range(0)));
-    const bool memo = state.range(1) != 0;
-    const Element a = view(list, memo);
+    const auto how = static_cast<Rows>(state.range(1));
+    const Element a = view(list, how);
     list[list.size() / 2].preview = "Changed";
-    const Element b = view(list, memo);
+    const Element b = view(list, how);
     renderer.render(a, theme());
     host.show();
     QCoreApplication::processEvents();
@@ -185,14 +217,19 @@ void BM_ReconcileOnly(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ReconcileOnly)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReconcileOnly)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({1000, 2})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ViewOnly(benchmark::State& state) {
     std::vector<RowState> list = rows(static_cast<int>(state.range(0)));
+    const auto how = static_cast<Rows>(state.range(1));
     for (auto _ : state)
-        benchmark::DoNotOptimize(view(list));
+        benchmark::DoNotOptimize(view(list, how));
 }
-BENCHMARK(BM_ViewOnly)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewOnly)->Args({1000, 0})->Args({1000, 2})->Unit(benchmark::kMillisecond);
 
 void BM_FirstRender(benchmark::State& state) {
     const std::vector<RowState> list = rows(static_cast<int>(state.range(0)));
