@@ -1,6 +1,10 @@
-// A program that only opens the toolkit's window and quits at once.
+// A program that only opens the toolkit's window and quits at once; with "--locale", one that
+// prints the system locale as the program reads it at start, before Qt is up.
 
 #include "toolkit/program.hpp"
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -16,7 +20,11 @@ struct Quitting : bv::toolkit::Program {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--locale") == 0) {
+        std::printf("%s\n", bv::toolkit::system_locale().c_str());
+        return 0;
+    }
     Quitting program;
     bv::toolkit::Action quit;
     quit.kind = bv::toolkit::Action::Kind::Quit;
