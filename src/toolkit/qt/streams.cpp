@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QThread>
 
+#include <system_error>
 #include <thread>
 
 namespace bv::toolkit::qt {
@@ -61,8 +62,11 @@ void SinkImpl::stop() {
     space_.notify_all();
 }
 
-WorkerPool::WorkerPool(std::size_t max_threads)
-    : state_(std::make_shared<State>()), max_threads_(std::max<std::size_t>(max_threads, 1)) {}
+WorkerPool::WorkerPool(std::chrono::milliseconds idle_timeout, std::size_t kept_idle)
+    : state_(std::make_shared<State>()) {
+    state_->idle_timeout = idle_timeout;
+    state_->kept_idle = kept_idle;
+}
 
 WorkerPool::~WorkerPool() {
     std::lock_guard lock(state_->mutex);
@@ -74,20 +78,49 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::submit(std::function<void()> job) {
     std::lock_guard lock(state_->mutex);
     state_->jobs.push_back(std::move(job));
-    if (state_->jobs.size() > state_->idle && state_->threads < max_threads_) {
-        ++state_->threads;
-        std::thread(&WorkerPool::work, state_).detach();
+    // Every waiting job has an idle thread woken for it until it is taken; one more needs a thread.
+    if (state_->jobs.size() > state_->idle) {
+        try {
+            std::thread(&WorkerPool::work, state_).detach();
+            ++state_->threads;
+        } catch (const std::system_error&) {
+            // The system has no thread to give: the job waits for the next thread to come free,
+            // or for the next submit to try again.
+        }
     }
     state_->wake.notify_one();
 }
 
+std::size_t WorkerPool::threads() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->threads;
+}
+
+std::size_t WorkerPool::idle() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->idle;
+}
+
 void WorkerPool::work(std::shared_ptr<State> state) {
     std::unique_lock lock(state->mutex);
+    const auto ready = [&] { return state->stopping || !state->jobs.empty(); };
     for (;;) {
         ++state->idle;
-        state->wake.wait(lock, [&] { return state->stopping || !state->jobs.empty(); });
+        // Only a thread beyond the kept ones waits with a time-out: at most `kept_idle` threads
+        // ever wait without one, so the kept ones never wake an idle program.
+        bool woken = true;
+        if (state->idle > state->kept_idle) {
+            woken = state->wake.wait_for(lock, state->idle_timeout, ready);
+        } else {
+            state->wake.wait(lock, ready);
+        }
+        if (!woken && state->idle > state->kept_idle) {
+            --state->idle;
+            break; // no job waits, so none counts on this thread
+        }
         --state->idle;
         if (state->stopping) break;
+        if (state->jobs.empty()) continue; // timed out, but now among the kept ones
         auto job = std::move(state->jobs.front());
         state->jobs.pop_front();
         lock.unlock();

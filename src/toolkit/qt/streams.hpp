@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QObject>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -55,16 +56,23 @@ private:
     std::shared_ptr<Gate> gate_;
 };
 
-// Threads for commands, made as work arrives (up to a limit) and kept while idle. Threads are
-// detached: a command still running when the pool goes finishes on its own, and its result is
-// dropped by the closed gate.
+// Threads for commands. A command may block its thread for as long as a service call or the
+// keychain takes, and commands are never cancelled, so there is no cap: a command that finds no
+// idle thread gets a new one, and one hung call never holds up the next. Idle threads are kept
+// for reuse; those beyond `kept_idle` end after `idle_timeout` without work, so that a burst
+// does not leave its threads around all day. Threads are detached: a command still running when
+// the pool goes finishes on its own, and its result is dropped by the closed gate.
 class WorkerPool {
 public:
-    explicit WorkerPool(std::size_t max_threads = 16);
+    explicit WorkerPool(std::chrono::milliseconds idle_timeout = std::chrono::seconds(30),
+                        std::size_t kept_idle = 4);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
     void submit(std::function<void()> job);
+    // The threads the pool has now, busy or idle, and how many of them wait for work.
+    std::size_t threads() const;
+    std::size_t idle() const;
 
 private:
     struct State {
@@ -72,11 +80,12 @@ private:
         std::condition_variable wake;
         std::deque<std::function<void()>> jobs;
         std::size_t threads = 0, idle = 0;
+        std::chrono::milliseconds idle_timeout;
+        std::size_t kept_idle;
         bool stopping = false;
     };
     static void work(std::shared_ptr<State> state);
     std::shared_ptr<State> state_;
-    std::size_t max_threads_;
 };
 
 // The system's light or dark appearance: the freedesktop settings portal's
