@@ -2,7 +2,18 @@
 // Real, small documents for the demo attachments: a one-page PDF and a ZIP archive, built in
 // memory so their sizes are true sizes.
 
-const zlib = require('node:zlib');
+// CRC-32 (the ZIP polynomial, reflected), by table.
+const CRC_TABLE = Array.from({length: 256}, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
 
 function pdf(lines) {
   const escape = (s) => s.replace(/[\\()]/g, (c) => `\\${c}`);
@@ -41,7 +52,7 @@ function zip(entries) {
   for (const entry of entries) {
     const name = Buffer.from(entry.name, 'utf8');
     const data = Buffer.from(entry.text, 'utf8');
-    const crc = zlib.crc32(data);
+    const crc = crc32(data);
     const local = Buffer.alloc(30);
     local.writeUInt32LE(0x04034b50, 0);
     local.writeUInt16LE(20, 4);
