@@ -4,11 +4,16 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QLatin1StringView>
 #include <QObject>
+#include <QStringList>
 #include <QThread>
 #include <qt6keychain/keychain.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -100,10 +105,37 @@ void start_job(JobKind kind, const QByteArray& secret,
     job->start();
 }
 
+// The services QtKeychain stores secrets with on Linux: the Secret Service (through libsecret)
+// and, inside KDE sessions, the wallet daemon of Plasma 5 or of KDE 4.
+constexpr std::array keychain_services{
+    QLatin1StringView("org.freedesktop.secrets"),
+    QLatin1StringView("org.kde.kwalletd5"),
+    QLatin1StringView("org.kde.kwalletd"),
+};
+
+// Whether the bus's answer to `method` (a list of names) holds one of the keychain services.
+// Asked with a plain message rather than through the bus's interface object, which keeps the
+// last error in a member and so must not be shared between threads.
+bool bus_lists_keychain(const QDBusConnection& bus, const QString& method) {
+    const auto ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                    QStringLiteral("/org/freedesktop/DBus"),
+                                                    QStringLiteral("org.freedesktop.DBus"), method);
+    const auto reply = bus.call(ask);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    const auto names = reply.arguments().constFirst().toStringList();
+    return std::ranges::any_of(keychain_services,
+                               [&names](QLatin1StringView name) { return names.contains(name); });
+}
+
 } // namespace
 
 bool keychain_usable() {
-    return QCoreApplication::instance() != nullptr && QDBusConnection::sessionBus().isConnected();
+    if (QCoreApplication::instance() == nullptr) return false;
+    const auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    // A service that is not running yet but that the bus starts on first use counts as well.
+    return bus_lists_keychain(bus, QStringLiteral("ListNames")) ||
+           bus_lists_keychain(bus, QStringLiteral("ListActivatableNames"));
 }
 
 std::expected<std::string, std::string> run_job(JobKind kind, std::string_view secret) {

@@ -15,8 +15,9 @@ namespace bv::session_store::detail {
 
 enum class JobKind { Read, Write, Remove };
 
-// Whether the keychain's jobs can run at all in this process: an application object exists and
-// a session bus answers.
+// Whether the keychain's jobs can run at all in this process: an application object exists, a
+// session bus answers, and a keychain service runs on it or can be started by it. Asks the bus,
+// so it blocks briefly; never call it on the main thread.
 bool keychain_usable();
 
 // Runs one job for the item and waits until it ends. Read gives the secret's bytes; Write and

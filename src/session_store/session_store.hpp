@@ -29,8 +29,9 @@ private:
     Entry() = default;
 };
 
-// A handle of the item, or none when no keychain can be reached from this process at all (no
-// application object to run the keychain's jobs, no session bus to find the Secret Service on).
+// A handle of the item, or none when no keychain can be reached from this process at all: no
+// application object to run the keychain's jobs, no session bus, or no keychain service (the
+// Secret Service, or KDE's wallet daemon) running on the bus or startable by it.
 std::optional<Entry> entry();
 
 // The stored token exactly as stored, or none when there is none, it cannot be read, or it is

@@ -1,8 +1,12 @@
 #!/bin/sh
-# keychain_env.sh <keyring|no-secrets|no-bus> <command...>
+# keychain_env.sh <keyring|no-login|startable|no-secrets|no-bus> <command...>
 # Runs the command with a temporary HOME and XDG_RUNTIME_DIR and, by mode:
 #   keyring     a private session bus with a GNOME keyring unlocked by a throw-away password
-#   no-secrets  a private session bus on which no Secret Service runs or can be activated
+#   no-login    a private session bus with a GNOME keyring that has no login keyring, so there is
+#               no default keyring to write into and the daemon refuses every write
+#   startable   a private session bus on which nothing runs yet, but which starts the GNOME keyring
+#               on first use as a desktop session does (again without a login keyring)
+#   no-secrets  a private session bus on which no Secret Service runs or can be started
 #   no-bus      no session bus at all
 # The user's own bus and keyrings are never touched.
 set -eu
@@ -11,14 +15,14 @@ shift
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
-mkdir -m 700 "$tmp/home" "$tmp/runtime"
+mkdir -m 700 "$tmp/home" "$tmp/runtime" "$tmp/services"
 export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 # QtKeychain picks KWallet over the Secret Service inside a KDE session.
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION KDE_SESSION_VERSION
 
-# A bus without the system's service files: nothing is started on demand, so the only Secret
-# Service is the keyring started below.
+# A bus that starts only the services in $tmp/services (none but in startable mode), not the
+# system's: no prompter and no other keyring can come up on demand.
 cat >"$tmp/bus.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -26,6 +30,7 @@ cat >"$tmp/bus.conf" <<CONF
   <type>session</type>
   <listen>unix:tmpdir=$tmp</listen>
   <auth>EXTERNAL</auth>
+  <servicedir>$tmp/services</servicedir>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -33,6 +38,9 @@ cat >"$tmp/bus.conf" <<CONF
   </policy>
 </busconfig>
 CONF
+bus() {
+    dbus-run-session --config-file="$tmp/bus.conf" -- "$@"
+}
 
 status=0
 case $mode in
@@ -40,13 +48,25 @@ keyring)
     # The daemon wants a non-empty password on stdin to create and unlock the login keyring
     # without a prompt; it takes its name on the bus only after it has forked, so wait for that.
     # It ends with the bus.
-    dbus-run-session --config-file="$tmp/bus.conf" -- sh -c '
+    bus sh -c '
         eval "$(printf %s brambleview-test | gnome-keyring-daemon --unlock --components=secrets)"
         gdbus wait --session --timeout 10 org.freedesktop.secrets || exit 1
         "$@"' sh "$@" || status=$?
     ;;
+no-login)
+    # Without a password the daemon creates no login keyring.
+    bus sh -c '
+        eval "$(gnome-keyring-daemon --daemonize --components=secrets </dev/null)"
+        gdbus wait --session --timeout 10 org.freedesktop.secrets || exit 1
+        "$@"' sh "$@" || status=$?
+    ;;
+startable)
+    # The system's own description of how the bus starts the keyring.
+    cp /usr/share/dbus-1/services/org.freedesktop.secrets.service "$tmp/services/"
+    bus "$@" || status=$?
+    ;;
 no-secrets)
-    dbus-run-session --config-file="$tmp/bus.conf" -- "$@" || status=$?
+    bus "$@" || status=$?
     ;;
 no-bus)
     "$@" || status=$?

@@ -1,0 +1,99 @@
+// Keychains that exist but refuse to keep the token (see keychain_env.sh): a GNOME keyring
+// without a login keyring (NoLoginKeyring cases, also StartableKeyring when the bus starts that
+// keyring on first use), and an unlocked one that is locked under the running program
+// (LockedKeyring cases). A refused write is reported in one line; reading and deleting stay silent.
+
+#include "keychain_test.hpp"
+#include "session_store/session_store.hpp"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QList>
+#include <QVariant>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bv::session_store {
+namespace {
+
+const auto* const app = testing::AddGlobalTestEnvironment(new test::QtApplication);
+
+constexpr std::string_view refused_token = "tok-refused-never-logged";
+
+// Storing gives exactly one line: the fixed beginning, the keychain's own (non-empty) reason and
+// a line end, with nothing of the token in it. Loading and clearing afterwards say nothing.
+void expect_one_line_for_the_refused_store() {
+    ASSERT_TRUE(test::on_worker([] { return entry().has_value(); }));
+    testing::internal::CaptureStderr();
+    test::on_worker([] { store(refused_token); });
+    const auto err = testing::internal::GetCapturedStderr();
+    constexpr std::string_view prefix = "[brambleview] could not store the session: ";
+    ASSERT_TRUE(err.starts_with(prefix)) << err;
+    EXPECT_TRUE(err.ends_with('\n')) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const std::string_view reason(err.data() + prefix.size(), err.size() - prefix.size() - 1);
+    EXPECT_NE(reason.find_first_not_of(" \t"), std::string_view::npos)
+        << "the keychain's reason is missing";
+    EXPECT_EQ(err.find(refused_token), std::string::npos) << err;
+    EXPECT_EQ(err.find("tok-refused"), std::string::npos) << err;
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(test::on_worker(load), std::nullopt);
+    test::on_worker(clear);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+QDBusMessage secret_service_call(const QString& method, const QVariantList& arguments) {
+    auto call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+bool secret_service_running() {
+    auto ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask.setArguments({QStringLiteral("org.freedesktop.secrets")});
+    const auto reply = QDBusConnection::sessionBus().call(ask);
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+}
+
+TEST(NoLoginKeyring, RefusedStoreWritesOneLine) {
+    ASSERT_TRUE(secret_service_running());
+    expect_one_line_for_the_refused_store();
+}
+
+TEST(StartableKeyring, TheKeyringIsStartedByTheFirstUseAndRefusesTheStore) {
+    // Usable only because the bus can start the keyring: nothing runs yet.
+    ASSERT_FALSE(secret_service_running());
+    expect_one_line_for_the_refused_store();
+    EXPECT_TRUE(secret_service_running());
+}
+
+TEST(LockedKeyring, ATokenStoredBeforeTheLockIsNeitherReadNorReplaced) {
+    ASSERT_TRUE(test::on_worker([] { return entry().has_value(); }));
+    test::on_worker([] { store("tok-before-the-lock"); });
+    ASSERT_EQ(test::on_worker(load), "tok-before-the-lock");
+
+    // Locks the default keyring as the desktop does when the screen locks or time runs out.
+    const auto alias =
+        secret_service_call(QStringLiteral("ReadAlias"), {QStringLiteral("default")});
+    ASSERT_EQ(alias.type(), QDBusMessage::ReplyMessage) << alias.errorMessage().toStdString();
+    const auto keyring = alias.arguments().value(0).value<QDBusObjectPath>();
+    ASSERT_NE(keyring.path(), QStringLiteral("/"));
+    const auto locked = secret_service_call(QStringLiteral("Lock"),
+                                            {QVariant::fromValue(QList<QDBusObjectPath>{keyring})});
+    ASSERT_EQ(locked.type(), QDBusMessage::ReplyMessage) << locked.errorMessage().toStdString();
+
+    expect_one_line_for_the_refused_store();
+}
+
+} // namespace
+} // namespace bv::session_store
