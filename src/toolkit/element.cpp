@@ -29,7 +29,7 @@ EditorContent perform(EditorContent content, const EditorAction& action) {
 Element expand(const Element& element) {
     const auto* lazy = std::get_if<Lazy>(&element.node);
     if (!lazy) return element;
-    Element built = expand(lazy->build());
+    Element built = lazy->build ? expand(lazy->build()) : Element(Space{});
     // The lazy element stands in the tree for what it builds: it has the say on identity.
     built.key = element.key;
     if (!element.id.empty()) built.id = element.id;

@@ -2,6 +2,7 @@
 // The element tree: a plain value that describes the window's contents. Views build it afresh on
 // every rebuild; the renderer reconciles it with the live widgets. No Qt type appears here.
 
+#include "toolkit/inline_function.hpp"
 #include "toolkit/payload.hpp"
 #include "toolkit/style.hpp"
 
@@ -218,7 +219,9 @@ struct Image {
 // lazy elements with `lazy` below, which keeps copies of the arguments.
 struct Lazy {
     std::uint64_t digest = 0;
-    std::function<Element()> build{};
+    // Room for a builder and its arguments that keeps a lazy element no bigger than the largest
+    // other kind of element.
+    InlineFunction<Element, 160> build{};
 };
 
 struct Element {
