@@ -5,12 +5,12 @@
 #include "main/program.hpp"
 #include "ui/sign_in.hpp"
 #include "ui/theme.hpp"
+#include "ui/tree.hpp" // tests/ui: walking element trees
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
-#include <type_traits>
 
 namespace bv {
 namespace {
@@ -18,27 +18,11 @@ namespace {
 using toolkit::Element;
 
 // Every widget id and text in the tree, depth first.
-void collect(const Element& element, std::vector<std::string>& out) {
-    if (!element.id.empty()) out.push_back("#" + element.id);
-    std::visit(
-        [&](const auto& node) {
-            using N = std::decay_t<decltype(node)>;
-            if constexpr (std::is_same_v<N, toolkit::Text>) {
-                out.push_back(node.content);
-            } else if constexpr (std::is_same_v<N, toolkit::Column> ||
-                                 std::is_same_v<N, toolkit::Row> ||
-                                 std::is_same_v<N, toolkit::WrapRow>) {
-                for (const auto& child : node.children)
-                    collect(child, out);
-            } else if constexpr (std::is_same_v<N, toolkit::Container> ||
-                                 std::is_same_v<N, toolkit::Button> ||
-                                 std::is_same_v<N, toolkit::Scrollable>) {
-                collect(*node.child, out);
-            } else if constexpr (std::is_same_v<N, toolkit::Lazy>) {
-                collect(toolkit::expand(element), out);
-            }
-        },
-        element.node);
+void collect(const Element& tree, std::vector<std::string>& out) {
+    ui::test::walk(tree, [&](const Element& e) {
+        if (!e.id.empty()) out.push_back("#" + e.id);
+        if (const auto* text = std::get_if<toolkit::Text>(&e.node)) out.push_back(text->content);
+    });
 }
 
 bool has(const Element& tree, const std::string& what) {

@@ -43,11 +43,6 @@ struct Node {
 
 namespace {
 
-template <class T>
-constexpr std::size_t kind_of() {
-    return Element::Node(std::in_place_type<T>).index();
-}
-
 Lengths lengths_of(const Element& element) {
     return std::visit(
         [](const auto& n) -> Lengths {
