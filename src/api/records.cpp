@@ -1,5 +1,6 @@
 #include "api/records.hpp"
 
+#include "text/ascii.hpp"
 #include "text/trim.hpp"
 
 #include <algorithm>
@@ -16,13 +17,6 @@ std::optional<std::string> first_non_blank(std::initializer_list<const OptText*>
         if (auto t = text::non_blank(**c)) return t;
     }
     return std::nullopt;
-}
-
-// The service writes sender kinds in any letter case; blanks around them are not forgiven.
-bool equals_ascii_ignoring_case(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 } // namespace
@@ -46,11 +40,11 @@ std::string Attachment::name() const {
 }
 
 bool Message::is_assistant() const {
-    return sender_id == "draftsmith" || equals_ascii_ignoring_case(sender_type, "AI");
+    return sender_id == "draftsmith" || text::equals_ascii_ignoring_case(sender_type, "AI");
 }
 
 bool Message::is_team() const {
-    return equals_ascii_ignoring_case(sender_type, "AGENT") || is_assistant();
+    return text::equals_ascii_ignoring_case(sender_type, "AGENT") || is_assistant();
 }
 
 std::optional<std::string> Person::label() const {

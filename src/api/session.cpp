@@ -1,20 +1,14 @@
 #include "api/api.hpp"
 
 #include "api/http_json.hpp"
+#include "text/ascii.hpp"
 
 namespace bv::api {
 
 namespace {
 
 bool is_agent_role(const std::optional<std::string>& role) {
-    constexpr std::string_view agent = "AGENT";
-    if (!role || role->size() != agent.size()) return false;
-    for (std::size_t i = 0; i < agent.size(); ++i) {
-        char c = (*role)[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != agent[i]) return false;
-    }
-    return true;
+    return role && text::equals_ascii_ignoring_case(*role, "AGENT");
 }
 
 std::optional<std::string> tenant_id_of(const std::optional<Tenant>& tenant) {

@@ -1,5 +1,6 @@
 #include "realtime/payload.hpp"
 
+#include "text/ascii.hpp"
 #include "text/trim.hpp"
 
 namespace bv::realtime {
@@ -22,17 +23,6 @@ const json* message_of(const json& argument) {
     return it == argument.end() ? nullptr : &*it;
 }
 
-bool is_visitor(std::string_view sender_type) {
-    constexpr std::string_view visitor = "VISITOR";
-    if (sender_type.size() != visitor.size()) return false;
-    for (std::size_t i = 0; i < visitor.size(); ++i) {
-        char c = sender_type[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != visitor[i]) return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<Event> parse_new_message(const json& argument) {
@@ -49,7 +39,7 @@ std::optional<Event> parse_notification(const json& argument) {
         // The sender type is compared as received: a padded "VISITOR" is someone else.
         const auto it = message->find("senderType");
         if (it != message->end() && it->is_string() &&
-            !is_visitor(it->get_ref<const std::string&>()))
+            !text::equals_ascii_ignoring_case(it->get_ref<const std::string&>(), "VISITOR"))
             return std::nullopt;
     }
     Notification notification;
