@@ -37,9 +37,8 @@ struct ClearToken {
     friend bool operator==(const ClearToken&, const ClearToken&) = default;
 };
 
-// Deletes the stored token on a detached thread of its own that nothing waits for: after a
-// refused session, so that the next start does not offer the dead token again. Ends in
-// Message::Noop at once.
+// Deletes the stored token after a refused session, so that the next start does not offer the
+// dead token again. Nothing waits for it: its Message::Noop only says it is over.
 struct ForgetSession {
     friend bool operator==(const ForgetSession&, const ForgetSession&) = default;
 };

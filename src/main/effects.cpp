@@ -2,8 +2,6 @@
 
 #include "session_store/session_store.hpp"
 
-#include <exception>
-#include <thread>
 #include <utility>
 
 namespace bv {
@@ -38,11 +36,9 @@ struct Runner {
     }
 
     Message operator()(const command::ForgetSession&) const {
-        // Nothing waits for the deletion; when no thread can be started the token stays stored
-        // and the next start offers it to the service again, which refuses it again.
-        try {
-            std::thread([] { session_store::clear(); }).detach();
-        } catch (const std::exception&) {}
+        // Runs on a command thread like every other: the pool starts a thread whenever none is
+        // free and nothing waits for this one's Noop.
+        session_store::clear();
         return noop();
     }
 
