@@ -8,6 +8,7 @@
 #include "main/message.hpp"
 #include "main/program.hpp"
 #include "main/state.hpp"
+#include "session_store/keychain_test.hpp"
 #include "session_store/session_store.hpp"
 #include "support/support.hpp"
 #include "toolkit/qt/runtime.hpp"
@@ -19,7 +20,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <future>
 #include <memory>
 
 namespace bv {
@@ -32,10 +32,7 @@ QApplication& gui_app() {
     return toolkit::Runtime::application();
 }
 
-template <class F>
-auto on_worker(F f) {
-    return std::async(std::launch::async, std::move(f)).get();
-}
+using test::on_worker;
 
 // Whether some label in the window shows exactly `text`.
 bool shows(const toolkit::Runtime& runtime, std::string_view text) {

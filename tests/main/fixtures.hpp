@@ -42,9 +42,7 @@ inline App on_login(Login login = {}) {
 
 inline App on_inbox(api::Session s = session()) {
     App app;
-    Workspace ws;
-    ws.session = std::move(s);
-    app.screen = Screen::inbox(std::move(ws));
+    app.screen = Screen::inbox(workspace(std::move(s)));
     return app;
 }
 

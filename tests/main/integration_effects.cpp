@@ -3,35 +3,18 @@
 
 #include "main/effects.hpp"
 #include "service.hpp"
+#include "session_store/keychain_test.hpp"
 #include "session_store/session_store.hpp"
 #include "support/support.hpp"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
-
-#include <future>
 
 namespace bv {
 namespace {
 
 // The keychain needs an application object; its calls run on worker threads, as in the program.
-class QtApplication : public testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[8] = "effects";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QCoreApplication> app_;
-};
-const auto* const environment = testing::AddGlobalTestEnvironment(new QtApplication);
-
-template <class F>
-auto on_worker(F f) {
-    return std::async(std::launch::async, std::move(f)).get();
-}
+const auto* const environment = testing::AddGlobalTestEnvironment(new test::QtApplication);
+using test::on_worker;
 
 class EffectsTest : public testing::Test {
 protected:
