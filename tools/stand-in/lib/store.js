@@ -219,8 +219,8 @@ class Store {
     };
   }
 
-  summaryOut(c) {
-    const last = c.messages[c.messages.length - 1];
+  // The members a conversation's summary and its detail begin with, in this order.
+  headOut(c) {
     return {
       id: c.id,
       status: c.status,
@@ -228,6 +228,13 @@ class Store {
       updatedAt: c.updatedAt,
       visitor: c.visitor,
       assignedAgent: this.agentRef(c.assignedAgentId),
+    };
+  }
+
+  summaryOut(c) {
+    const last = c.messages[c.messages.length - 1];
+    return {
+      ...this.headOut(c),
       lastMessage: last ?
           { content: last.content, createdAt: last.createdAt, senderType: last.senderType } :
           null,
@@ -237,12 +244,7 @@ class Store {
 
   detailOut(c) {
     const out = {
-      id: c.id,
-      status: c.status,
-      createdAt: c.createdAt,
-      updatedAt: c.updatedAt,
-      visitor: c.visitor,
-      assignedAgent: this.agentRef(c.assignedAgentId),
+      ...this.headOut(c),
       messages: c.messages.map((m) => this.messageOut(c, m)),
       internalNotes: c.notes,
       unreadCount: c.unread,
