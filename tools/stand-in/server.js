@@ -32,61 +32,36 @@ function parse(argv) {
     key: path.join(root, '.dev/tls/server-key.pem'),
     visitorEvery: null,
   };
-  const value = (i, name) => {
-    if (i + 1 >= argv.length) throw new Error(`${name} needs a value`);
-    return argv[i + 1];
-  };
   const number = (text, name) => {
     if (!/^\d+$/.test(text)) throw new Error(`${name} needs a whole number`);
     return Number(text);
   };
+  const text = (value) => value;
+  // Options that take a value: the field it goes to and how the value is read.
+  const valued = {
+    '--port': ['port', number],
+    '--host': ['host', text],
+    '--cert': ['cert', text],
+    '--key': ['key', text],
+    '--public-url': ['publicUrl', text],
+    '--password-file': ['passwordFile', text],
+    '--state-dir': ['stateDir', text],
+    '--visitor-every': ['visitorEvery', number],
+    '--ping-interval': ['pingInterval', number],
+    '--ping-timeout': ['pingTimeout', number],
+  };
+  const flags = { '--empty': 'empty', '--test-mode': 'testMode', '--help': 'help' };
   for (let i = 0; i < argv.length; i += 1) {
     const arg = argv[i];
-    switch (arg) {
-      case '--port':
-        o.port = number(value(i, arg), arg);
-        i += 1;
-        break;
-      case '--host':
-        o.host = value(i, arg);
-        i += 1;
-        break;
-      case '--cert':
-        o.cert = value(i, arg);
-        i += 1;
-        break;
-      case '--key':
-        o.key = value(i, arg);
-        i += 1;
-        break;
-      case '--public-url':
-        o.publicUrl = value(i, arg);
-        i += 1;
-        break;
-      case '--password-file':
-        o.passwordFile = value(i, arg);
-        i += 1;
-        break;
-      case '--state-dir':
-        o.stateDir = value(i, arg);
-        i += 1;
-        break;
-      case '--visitor-every':
-        o.visitorEvery = number(value(i, arg), arg);
-        i += 1;
-        break;
-      case '--ping-interval':
-        o.pingInterval = number(value(i, arg), arg);
-        i += 1;
-        break;
-      case '--ping-timeout':
-        o.pingTimeout = number(value(i, arg), arg);
-        i += 1;
-        break;
-      case '--empty': o.empty = true; break;
-      case '--test-mode': o.testMode = true; break;
-      case '--help': o.help = true; break;
-      default: throw new Error(`unknown option ${arg}`);
+    if (Object.hasOwn(valued, arg)) {
+      if (i + 1 >= argv.length) throw new Error(`${arg} needs a value`);
+      const [field, read] = valued[arg];
+      i += 1;
+      o[field] = read(argv[i], arg);
+    } else if (Object.hasOwn(flags, arg)) {
+      o[flags[arg]] = true;
+    } else {
+      throw new Error(`unknown option ${arg}`);
     }
   }
   if (o.port > 65535) throw new Error('--port must be below 65536');
