@@ -596,6 +596,5 @@ module.exports = {
   build,
   tenant,
   accounts,
-  visitorLabel,
-  mulberry32
+  visitorLabel
 };

@@ -1,6 +1,7 @@
 'use strict';
-// Small helpers shared by the REST routes and the control calls: the response envelope, reading
-// a request body with a cap, and an error type that carries its HTTP status.
+// Small helpers shared by the REST routes, the control calls and the live channel: the response
+// envelope, reading a request body with a cap, the bearer token of a request, and an error type
+// that carries its HTTP status.
 
 class HttpError extends Error {
   constructor(status, code, message) {
@@ -73,6 +74,12 @@ function readBody(req, limit) {
   });
 }
 
+// The token of an "Authorization: Bearer <token>" header, or null.
+function bearer(header) {
+  const match = typeof header === 'string' && /^Bearer (.+)$/i.exec(header);
+  return match ? match[1] : null;
+}
+
 function mediaType(req) {
   return String(req.headers['content-type'] || '').split(';')[0].trim().toLowerCase();
 }
@@ -105,10 +112,10 @@ module.exports = {
   HttpError,
   badRequest,
   notFound,
-  sendJson,
   ok,
   fail,
   readBody,
+  bearer,
   mediaType,
   jsonObject,
   stringField,

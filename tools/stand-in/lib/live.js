@@ -4,11 +4,7 @@
 // object's "token"; after "join-agent" it receives the events of its tenant.
 
 const { Server } = require('socket.io');
-
-const bearerOf = (header) => {
-  const match = typeof header === 'string' && /^Bearer (.+)$/i.exec(header);
-  return match ? match[1] : null;
-};
+const { bearer } = require('./http');
 
 class Live {
   constructor(httpServer, store, { log = null, pingInterval = 25000, pingTimeout = 20000 } = {}) {
@@ -37,7 +33,7 @@ class Live {
   admit(socket, next) {
     const headers = socket.handshake.headers;
     const auth = socket.handshake.auth || {};
-    const headerToken = bearerOf(headers.authorization);
+    const headerToken = bearer(headers.authorization);
     const authToken = typeof auth.token === 'string' ? auth.token : null;
     this.record({
       kind: 'handshake',

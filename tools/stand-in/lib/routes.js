@@ -2,8 +2,17 @@
 // The REST interface under /api/ and the attachment files, answering with the envelope
 // {"success","data"}.
 
-const { HttpError, badRequest, notFound, ok, readBody, mediaType, jsonObject, stringField } =
-    require('./http');
+const {
+  HttpError,
+  badRequest,
+  notFound,
+  ok,
+  readBody,
+  bearer,
+  mediaType,
+  jsonObject,
+  stringField,
+} = require('./http');
 const { parseMultipart } = require('./multipart');
 const { STATUSES } = require('./store');
 
@@ -12,14 +21,8 @@ const MAX_FILE_BYTES = 10 * 1024 * 1024;
 const MAX_JSON_BYTES = 1024 * 1024;
 const MAX_UPLOAD_BYTES = MAX_FILES * MAX_FILE_BYTES + 1024 * 1024;
 
-function bearer(req) {
-  const header = req.headers.authorization;
-  const match = typeof header === 'string' && /^Bearer (.+)$/i.exec(header);
-  return match ? match[1] : null;
-}
-
 function signedIn(store, req) {
-  const user = store.userForToken(bearer(req));
+  const user = store.userForToken(bearer(req.headers.authorization));
   if (!user) throw new HttpError(401, 'UNAUTHORIZED', 'Missing or invalid session token');
   return user;
 }
@@ -120,7 +123,7 @@ async function route(store, req, res, url) {
   }
   if (at('api', 'auth', 'logout') && method === 'POST') {
     signedIn(store, req);
-    store.signOut(bearer(req));
+    store.signOut(bearer(req.headers.authorization));
     return ok(res, { signedOut: true });
   }
 
@@ -186,7 +189,4 @@ async function route(store, req, res, url) {
   throw notFound();
 }
 
-module.exports = {
-  route,
-  bearer
-};
+module.exports = { route };

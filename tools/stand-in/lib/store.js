@@ -535,7 +535,5 @@ class Store {
 
 module.exports = {
   Store,
-  STATUSES,
-  LANGUAGES,
-  SERVED_TYPES
+  STATUSES
 };
