@@ -6,6 +6,9 @@
 const { Server } = require('socket.io');
 const { bearer } = require('./http');
 
+// The events a client may send; any other is recorded as unknown.
+const HANDLED = ['join-agent', 'join-conversation', 'leave-conversation', 'heartbeat'];
+
 class Live {
   constructor(httpServer, store, { log = null, pingInterval = 25000, pingTimeout = 20000 } = {}) {
     this.store = store;
@@ -67,7 +70,6 @@ class Live {
 
     socket.on('join-agent', (payload, ack) => {
       const p = object(payload);
-      this.record({ kind: 'event', socketId: socket.id, event: 'join-agent', payload });
       if (p.agentId !== user.id || p.tenantId !== user.tenantId) {
         reply(ack, { success: false, error: 'agentId or tenantId does not match the session' });
         return;
@@ -81,7 +83,6 @@ class Live {
     });
     socket.on('join-conversation', (payload, ack) => {
       const p = object(payload);
-      this.record({ kind: 'event', socketId: socket.id, event: 'join-conversation', payload });
       const known = typeof p.conversationId === 'string' &&
           this.store.conversations.some(
               (c) => c.id === p.conversationId && c.tenantId === user.tenantId);
@@ -90,19 +91,19 @@ class Live {
     });
     socket.on('leave-conversation', (payload, ack) => {
       const p = object(payload);
-      this.record({ kind: 'event', socketId: socket.id, event: 'leave-conversation', payload });
       if (typeof p.conversationId === 'string') socket.leave(`conversation:${p.conversationId}`);
       reply(ack, { success: true });
     });
     socket.on('heartbeat', (payload, ack) => {
-      this.record({ kind: 'event', socketId: socket.id, event: 'heartbeat', payload });
       socket.data.lastHeartbeat = Date.now();
       reply(ack, { success: true });
     });
-    socket.onAny((event, ...args) => {
-      if (!['join-agent', 'join-conversation', 'leave-conversation', 'heartbeat'].includes(event)) {
-        this.record({ kind: 'event', socketId: socket.id, event, payload: args[0], unknown: true });
-      }
+    // Every event a client sends is recorded here, before its own handler above runs: Socket.IO
+    // calls the catch-all listeners first.
+    socket.onAny((event, payload) => {
+      const entry = { kind: 'event', socketId: socket.id, event, payload };
+      if (!HANDLED.includes(event)) entry.unknown = true;
+      this.record(entry);
     });
     socket.on(
         'disconnect', (reason) => this.record({ kind: 'disconnect', socketId: socket.id, reason }));
