@@ -48,9 +48,9 @@ async function createStandIn(options) {
   const store = new Store({
     publicUrl: options.publicUrl || 'https://localhost',
     password: options.password,
-    stateDir: options.stateDir
+    stateDir: options.stateDir,
+    empty: options.empty,
   });
-  if (options.empty) store.reset({ empty: true });
   const ctx = {
     store,
     testMode: options.testMode === true,

@@ -50,42 +50,45 @@ function mulberry32(seed) {
   };
 }
 
+// The demo files, read and built once: every reset stores them afresh under new ids.
+const assetDir = path.join(__dirname, '..', 'assets');
+const read = (name) => fs.readFileSync(path.join(assetDir, name));
+const assets = {
+  checkout: { name: 'checkout-error.png', mime: 'image/png', bytes: read('checkout-error.png') },
+  parcel: { name: 'parcel-label.jpg', mime: 'image/jpeg', bytes: read('parcel-label.jpg') },
+  spinner: { name: 'spinner.gif', mime: 'image/gif', bytes: read('spinner.gif') },
+  mug: { name: 'mug.webp', mime: 'image/webp', bytes: read('mug.webp') },
+  badge: { name: 'badge.png', mime: 'image/png', bytes: read('badge.png') },
+  invoice: {
+    name: 'invoice-2024-0815.pdf',
+    mime: 'application/pdf',
+    bytes: documents.pdf([
+      'Invoice 2024-0815', 'Orvane Outdoors', 'Trail tent 2P    189.00 EUR',
+      'Total             189.00 EUR'
+    ]),
+  },
+  returnLabel: {
+    name: 'return-label.pdf',
+    mime: 'application/pdf',
+    bytes: documents.pdf(['Return label', 'Orvane Outdoors returns desk', 'Reference RT-55120']),
+  },
+  logs: {
+    name: 'app-logs.zip',
+    mime: 'application/zip',
+    bytes: documents.zip([
+      {
+        name: 'logs/app.log',
+        text: '2024-09-01 10:02:11 checkout: bank answered 502\n'.repeat(40)
+      },
+      { name: 'logs/device.txt', text: 'Pixel 7, Android 14, Orvane app 3.2.1\n' },
+    ]),
+  },
+};
+
+// Stores every demo file; gives their ids by the same keys.
 function loadAssets(addFile) {
-  const dir = path.join(__dirname, '..', 'assets');
-  const read = (name) => fs.readFileSync(path.join(dir, name));
-  return {
-    checkout: addFile(
-        { name: 'checkout-error.png', mime: 'image/png', bytes: read('checkout-error.png') }),
-    parcel:
-        addFile({ name: 'parcel-label.jpg', mime: 'image/jpeg', bytes: read('parcel-label.jpg') }),
-    spinner: addFile({ name: 'spinner.gif', mime: 'image/gif', bytes: read('spinner.gif') }),
-    mug: addFile({ name: 'mug.webp', mime: 'image/webp', bytes: read('mug.webp') }),
-    badge: addFile({ name: 'badge.png', mime: 'image/png', bytes: read('badge.png') }),
-    invoice: addFile({
-      name: 'invoice-2024-0815.pdf',
-      mime: 'application/pdf',
-      bytes: documents.pdf([
-        'Invoice 2024-0815', 'Orvane Outdoors', 'Trail tent 2P    189.00 EUR',
-        'Total             189.00 EUR'
-      ]),
-    }),
-    returnLabel: addFile({
-      name: 'return-label.pdf',
-      mime: 'application/pdf',
-      bytes: documents.pdf(['Return label', 'Orvane Outdoors returns desk', 'Reference RT-55120']),
-    }),
-    logs: addFile({
-      name: 'app-logs.zip',
-      mime: 'application/zip',
-      bytes: documents.zip([
-        {
-          name: 'logs/app.log',
-          text: '2024-09-01 10:02:11 checkout: bank answered 502\n'.repeat(40)
-        },
-        { name: 'logs/device.txt', text: 'Pixel 7, Android 14, Orvane app 3.2.1\n' },
-      ]),
-    }),
-  };
+  return Object.fromEntries(
+      Object.entries(assets).map(([key, file]) => [key, addFile(file)]));
 }
 
 // Builds the conversations; `now` is the start time in milliseconds.

@@ -45,7 +45,7 @@ for (const p of [...phrases.visitor, ...phrases.agent]) {
 }
 
 class Store {
-  constructor({ publicUrl, password, stateDir = null, now = () => Date.now() }) {
+  constructor({ publicUrl, password, stateDir = null, empty = false, now = () => Date.now() }) {
     this.publicUrl = publicUrl.replace(/\/+$/, '');
     this.stateDir = stateDir;
     this.now = now;
@@ -55,7 +55,7 @@ class Store {
     this.sessions = new Map(); // token hash -> { userId, issuedAt }
     this.failures = new Map(); // e-mail -> time stamps of refused sign-ins
     this.loadSessions();
-    this.reset();
+    this.reset({ empty });
   }
 
   // Back to the demo inbox; `empty` leaves the tenant without conversations.
