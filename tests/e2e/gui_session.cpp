@@ -129,7 +129,7 @@ TEST_F(Session, ARefusedSessionCheckOpensTheCardAndForgetsTheToken) {
         ASSERT_TRUE(program.until([&] { return program.runtime().quit_requested(); }));
     }
     // The service has forgotten the session: the stored token is refused.
-    stand_in_->control("POST", "reset", {{"keepSessions", false}});
+    stand_in_->reset();
     {
         ProgramUnderTest program(stand_in_->base_url());
         ASSERT_TRUE(program.until([&] {

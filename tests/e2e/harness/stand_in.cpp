@@ -33,6 +33,14 @@ std::string random_password() {
     return out;
 }
 
+// Makes a client of the stand-in trust only the test CA, and bounds its waits.
+void set_up(httplib::SSLClient& client, const std::filesystem::path& ca_cert) {
+    client.set_ca_cert_path(ca_cert.c_str());
+    client.enable_server_certificate_verification(true);
+    client.set_connection_timeout(std::chrono::seconds(5));
+    client.set_read_timeout(std::chrono::seconds(10));
+}
+
 // The "READY <port>" line the stand-in prints first once it listens, or 0.
 int ready_port(const std::filesystem::path& out) {
     const auto text = read_file(out);
@@ -120,10 +128,7 @@ std::pair<int, nlohmann::json> StandIn::call(const std::string& method, const st
                                              const std::string& token,
                                              const nlohmann::json* body) const {
     httplib::SSLClient client("localhost", port_);
-    client.set_ca_cert_path(ca_cert_.c_str());
-    client.enable_server_certificate_verification(true);
-    client.set_connection_timeout(std::chrono::seconds(5));
-    client.set_read_timeout(std::chrono::seconds(10));
+    set_up(client, ca_cert_);
     httplib::Headers headers;
     if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
     const std::string text = body ? body->dump() : std::string();
@@ -194,8 +199,7 @@ std::string StandIn::fetch(const std::string& link) const {
     if (!link.starts_with(prefix))
         throw std::invalid_argument("not a link of the stand-in: " + link);
     httplib::SSLClient client("localhost", port_);
-    client.set_ca_cert_path(ca_cert_.c_str());
-    client.enable_server_certificate_verification(true);
+    set_up(client, ca_cert_);
     auto res = client.Get(link.substr(prefix.size()).c_str());
     if (!res || res->status != 200) throw std::runtime_error("cannot fetch " + link);
     return res->body;
