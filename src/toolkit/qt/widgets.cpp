@@ -86,6 +86,18 @@ QString input_sheet(const char* type, const InputColors& c, const Padding& paddi
              css(c.placeholder));
 }
 
+// Background and border of boxes and buttons, the border drawn inside the widget's rectangle.
+void paint_frame(QWidget* widget, const std::optional<Color>& background, const Border& border) {
+    if (!background && border.width <= 0) return;
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal w = border.width;
+    const QRectF rect = QRectF(widget->rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
+    const QPainterPath path = rounded_path(rect, border.radius);
+    if (background) painter.fillPath(path, to_qcolor(*background));
+    if (w > 0) painter.strokePath(path, QPen(to_qcolor(border.color), w));
+}
+
 void set_placeholder_color(QWidget* widget, Color color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::PlaceholderText, to_qcolor(color));
@@ -117,14 +129,7 @@ void BoxWidget::set_style(const std::optional<ContainerStyle>& style) {
 }
 
 void BoxWidget::paintEvent(QPaintEvent*) {
-    if (!style_ || (!style_->background && style_->border.width <= 0)) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal w = style_->border.width;
-    const QRectF rect = QRectF(this->rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-    const QPainterPath path = rounded_path(rect, style_->border.radius);
-    if (style_->background) painter.fillPath(path, to_qcolor(*style_->background));
-    if (w > 0) painter.strokePath(path, QPen(to_qcolor(style_->border.color), w));
+    if (style_) paint_frame(this, style_->background, style_->border);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -198,14 +203,7 @@ void ButtonWidget::refresh_status() {
 
 void ButtonWidget::paintEvent(QPaintEvent*) {
     const ButtonStyle& style = styles_[static_cast<int>(status())];
-    if (!style.background && style.border.width <= 0) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal w = style.border.width;
-    const QRectF rect = QRectF(this->rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-    const QPainterPath path = rounded_path(rect, style.border.radius);
-    if (style.background) painter.fillPath(path, to_qcolor(*style.background));
-    if (w > 0) painter.strokePath(path, QPen(to_qcolor(style.border.color), w));
+    paint_frame(this, style.background, style.border);
 }
 
 // ---------------------------------------------------------------------------------------------
