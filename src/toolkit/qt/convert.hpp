@@ -8,16 +8,31 @@
 #include <QFont>
 #include <QMargins>
 #include <QPainterPath>
+#include <QPalette>
 #include <QRectF>
 #include <QString>
 
 #include <cmath>
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace bv::toolkit::qt {
 
 inline QColor to_qcolor(Color c) {
     return QColor::fromRgbF(c.r, c.g, c.b, c.a);
+}
+
+// The inherited palette with `color` in each of the given text roles; without a colour, the
+// inherited palette as it is.
+inline QPalette text_palette(std::optional<Color> color,
+                             std::initializer_list<QPalette::ColorRole> roles) {
+    QPalette palette;
+    if (color) {
+        for (const QPalette::ColorRole role : roles)
+            palette.setColor(role, to_qcolor(*color));
+    }
+    return palette;
 }
 
 inline QString to_qstring(const std::string& s) {

@@ -341,13 +341,7 @@ void Renderer::update(Node& node, const Element& element) {
                                                              : std::optional<Color>{};
                 if (color != label->color) {
                     label->color = color;
-                    if (color) {
-                        QPalette palette;
-                        palette.setColor(QPalette::WindowText, to_qcolor(*color));
-                        label->setPalette(palette);
-                    } else {
-                        label->setPalette(QPalette());
-                    }
+                    label->setPalette(text_palette(color, {QPalette::WindowText}));
                 }
             } else if constexpr (std::is_same_v<T, Button>) {
                 auto* button = static_cast<ButtonWidget*>(widget);

@@ -116,14 +116,7 @@ void BoxWidget::set_style(const std::optional<ContainerStyle>& style) {
     style_ = style;
     const auto new_text = style_ ? style_->text : std::nullopt;
     if (old_text != new_text) {
-        if (new_text) {
-            QPalette palette;
-            palette.setColor(QPalette::WindowText, to_qcolor(*new_text));
-            palette.setColor(QPalette::Text, to_qcolor(*new_text));
-            setPalette(palette);
-        } else {
-            setPalette(QPalette());
-        }
+        setPalette(text_palette(new_text, {QPalette::WindowText, QPalette::Text}));
     }
     update();
 }
@@ -191,12 +184,8 @@ void ButtonWidget::refresh_status() {
                                                     styles_[static_cast<int>(now)].text;
     shown_status_ = now;
     if (text_changed) {
-        QPalette palette;
-        const QColor text = to_qcolor(styles_[static_cast<int>(now)].text);
-        palette.setColor(QPalette::WindowText, text);
-        palette.setColor(QPalette::Text, text);
-        palette.setColor(QPalette::ButtonText, text);
-        setPalette(palette);
+        setPalette(text_palette(styles_[static_cast<int>(now)].text,
+                                {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}));
     }
     update();
 }
