@@ -98,10 +98,27 @@ void paint_frame(QWidget* widget, const std::optional<Color>& background, const 
     if (w > 0) painter.strokePath(path, QPen(to_qcolor(border.color), w));
 }
 
-void set_placeholder_color(QWidget* widget, Color color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::PlaceholderText, to_qcolor(color));
-    widget->setPalette(palette);
+// Gives an input or editor of Qt class `type` its sheet and placeholder colour unless it
+// already shows this look; returns whether it changed.
+bool apply_look(QWidget* input, const char* type, std::optional<InputLook>& shown,
+                const InputColors& colors, const Padding& padding) {
+    const InputLook look{colors, padding};
+    if (shown == look) return false;
+    shown = look;
+    input->setStyleSheet(input_sheet(type, colors, padding));
+    QPalette palette = input->palette();
+    palette.setColor(QPalette::PlaceholderText, to_qcolor(colors.placeholder));
+    input->setPalette(palette);
+    return true;
+}
+
+// The sheet's [readOnly="true"] rule takes effect only when the widget is polished again.
+template <class Input>
+void set_read_only(Input* input, bool read_only) {
+    if (input->isReadOnly() == read_only) return;
+    input->setReadOnly(read_only);
+    input->style()->unpolish(input);
+    input->style()->polish(input);
 }
 
 } // namespace
@@ -261,22 +278,13 @@ void LineEditWidget::set_value(const std::string& value) {
 
 void LineEditWidget::set_handlers(std::function<Payload(const std::string&)> on_input,
                                   std::optional<Payload> on_submit) {
-    const bool read_only = !on_input;
     on_input_ = std::move(on_input);
     on_submit_ = std::move(on_submit);
-    if (isReadOnly() != read_only) {
-        setReadOnly(read_only);
-        style()->unpolish(this);
-        style()->polish(this);
-    }
+    set_read_only(this, !on_input_);
 }
 
 void LineEditWidget::set_look(const InputColors& colors, const Padding& padding) {
-    if (colors_ == colors && padding_ == padding) return;
-    colors_ = colors;
-    padding_ = padding;
-    setStyleSheet(input_sheet("QLineEdit", colors, padding));
-    set_placeholder_color(this, colors.placeholder);
+    apply_look(this, "QLineEdit", look_, colors, padding);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -340,14 +348,9 @@ void EditorWidget::set_content(const EditorContent& content) {
 void EditorWidget::set_handlers(
     std::function<Payload(const EditorAction&)> on_action,
     std::function<std::optional<Payload>(const KeyPress&)> key_binding) {
-    const bool read_only = !on_action;
     on_action_ = std::move(on_action);
     key_binding_ = std::move(key_binding);
-    if (isReadOnly() != read_only) {
-        setReadOnly(read_only);
-        style()->unpolish(this);
-        style()->polish(this);
-    }
+    set_read_only(this, !on_action_);
 }
 
 void EditorWidget::set_heights(float min_height, float max_height) {
@@ -358,12 +361,7 @@ void EditorWidget::set_heights(float min_height, float max_height) {
 }
 
 void EditorWidget::set_look(const InputColors& colors, const Padding& padding) {
-    if (colors_ == colors && padding_ == padding) return;
-    colors_ = colors;
-    padding_ = padding;
-    setStyleSheet(input_sheet("QTextEdit", colors, padding));
-    set_placeholder_color(this, colors.placeholder);
-    fit_height();
+    if (apply_look(this, "QTextEdit", look_, colors, padding)) fit_height();
 }
 
 void EditorWidget::fit_height() {

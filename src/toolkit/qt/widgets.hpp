@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace bv::toolkit::qt {
 
@@ -34,6 +35,8 @@ struct InputColors {
     friend bool operator==(const InputColors&, const InputColors&) = default;
 };
 InputColors input_colors(const Theme& theme);
+// What an input or editor was last styled with.
+using InputLook = std::pair<InputColors, Padding>;
 
 // A container: paints its own background and border (per-corner radii) under its child.
 class BoxWidget : public QWidget {
@@ -121,8 +124,7 @@ private:
     std::string shown_;
     std::function<Payload(const std::string&)> on_input_;
     std::optional<Payload> on_submit_;
-    std::optional<InputColors> colors_;
-    std::optional<Padding> padding_;
+    std::optional<InputLook> look_;
 };
 
 // The multi-line editor: reports edits and cursor moves as editor actions, grows with its
@@ -156,8 +158,7 @@ private:
     std::pair<std::size_t, std::size_t> reported_cursor_{0, 0};
     bool writing_ = false;
     float min_height_ = -1, max_height_ = -1;
-    std::optional<Padding> padding_;
-    std::optional<InputColors> colors_;
+    std::optional<InputLook> look_;
 };
 
 // A check box drawn by the toolkit: a rounded box filled with the primary colour and a check
