@@ -22,8 +22,6 @@ public:
         return directions;
     }
 
-    int content_count() const { return count() - (packed_ ? 1 : 0); }
-
     void set_packed(bool packed) {
         if (packed == packed_) return;
         if (packed) {

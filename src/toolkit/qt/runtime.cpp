@@ -92,16 +92,16 @@ constexpr WindowId main_window_id = 1;
 
 class Runtime::Impl : public QObject {
 public:
-    Impl(Program& program, Executor executor, WindowSettings settings)
-        : program_(program), executor_(std::move(executor)), settings_(settings) {
+    Impl(Program& program, Executor executor, const WindowSettings& settings)
+        : program_(program), executor_(std::move(executor)) {
         gate_ = std::make_shared<qt::Gate>(
             this, [this](Payload message, std::shared_ptr<qt::SinkImpl> sink) {
                 enqueue(std::move(message), std::move(sink));
             });
         window_ = std::make_unique<Window>();
-        window_->resize(settings_.width, settings_.height);
-        window_->setMinimumSize(settings_.min_width, settings_.min_height);
-        window_->setWindowIcon(icon_of(settings_.icon));
+        window_->resize(settings.width, settings.height);
+        window_->setMinimumSize(settings.min_width, settings.min_height);
+        window_->setWindowIcon(icon_of(settings.icon));
         window_->on_close = [this] {
             for_each_running(Subscription::Kind::CloseRequests, [this](const Subscription& s) {
                 if (s.on_close) enqueue(s.on_close(main_window_id));
@@ -330,7 +330,6 @@ private:
 
     Program& program_;
     Executor executor_;
-    WindowSettings settings_;
     std::shared_ptr<qt::Gate> gate_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<qt::Renderer> renderer_;
@@ -341,7 +340,6 @@ private:
     std::map<std::string, Running> running_;
     std::optional<Theme> theme_;
     std::string title_;
-    bool title_set_ = false;
     bool quit_requested_ = false;
     std::size_t renders_ = 0;
 };
