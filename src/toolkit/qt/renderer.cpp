@@ -168,11 +168,21 @@ Renderer::Renderer(QWidget* host, Emit out) : host_(host), emit_(std::move(out))
 
 Renderer::~Renderer() = default;
 
+bool Renderer::set_theme(const Theme& theme) {
+    theme_changed_ = !theme_ || *theme_ != theme;
+    if (theme_changed_) {
+        theme_ = theme;
+        colors_ = input_colors(theme);
+    }
+    return theme_changed_;
+}
+
 void Renderer::render(const Element& root, const Theme& theme) {
-    theme_changed_ = !last_theme_ || *last_theme_ != theme;
-    if (theme_changed_) last_theme_ = theme;
-    theme_ = &theme;
-    colors_ = input_colors(theme);
+    set_theme(theme);
+    render(root);
+}
+
+void Renderer::render(const Element& root) {
     created_ = 0;
     QWidget* before = root_ ? root_->widget : nullptr;
     root_ = reconcile(std::move(root_), root, host_);
@@ -180,7 +190,7 @@ void Renderer::render(const Element& root, const Theme& theme) {
         host_->layout()->addWidget(root_->widget);
         show_in(host_, root_->widget);
     }
-    theme_ = nullptr;
+    theme_changed_ = false;
 }
 
 bool Renderer::current(const Node& node, const Element& element) const {

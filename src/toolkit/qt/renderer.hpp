@@ -26,6 +26,11 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // Takes the theme later renders draw with; returns whether it differs from the one before,
+    // in which case the next render restyles every widget.
+    bool set_theme(const Theme& theme);
+    // Renders with the theme last set.
+    void render(const Element& root);
     void render(const Element& root, const Theme& theme);
     // How many widgets the last render made anew (replacing or adding).
     std::size_t created() const { return created_; }
@@ -53,8 +58,7 @@ private:
 
     QWidget* host_;
     Emit emit_;
-    const Theme* theme_ = nullptr;
-    std::optional<Theme> last_theme_;
+    std::optional<Theme> theme_;
     bool theme_changed_ = true;
     InputColors colors_{};
     std::unique_ptr<Node> root_;

@@ -193,12 +193,9 @@ private:
             title_ = title;
             window_->setWindowTitle(qt::to_qstring(title));
         }
-        Theme theme = program_.theme();
-        if (!theme_ || theme != *theme_) {
-            window_->setPalette(palette_of(theme));
-            theme_ = std::move(theme);
-        }
-        renderer_->render(program_.view(), *theme_);
+        const Theme theme = program_.theme();
+        if (renderer_->set_theme(theme)) window_->setPalette(palette_of(theme));
+        renderer_->render(program_.view());
         ++renders_;
     }
 
@@ -338,7 +335,6 @@ private:
     std::deque<Queued> queue_;
     bool flush_scheduled_ = false;
     std::map<std::string, Running> running_;
-    std::optional<Theme> theme_;
     std::string title_;
     bool quit_requested_ = false;
     std::size_t renders_ = 0;
