@@ -183,12 +183,7 @@ void AppearanceWatcher::query(std::function<void(Appearance)> answer) {
                 if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
                     scheme = scheme_of(reply.arguments().front());
                 }
-                portal_ = scheme && (*scheme == 1 || *scheme == 2);
-                if (!portal_) {
-                    answer(from_palette());
-                } else {
-                    answer(*scheme == 1 ? Appearance::Dark : Appearance::Light);
-                }
+                answer(adopt(scheme));
             });
 }
 
@@ -204,8 +199,13 @@ void AppearanceWatcher::setting_changed(const QDBusMessage& message) {
     }
     const auto scheme = scheme_of(args[2]);
     if (!scheme) return;
-    portal_ = *scheme == 1 || *scheme == 2;
-    on_change_(portal_ ? (*scheme == 1 ? Appearance::Dark : Appearance::Light) : from_palette());
+    on_change_(adopt(scheme));
+}
+
+Appearance AppearanceWatcher::adopt(std::optional<uint> scheme) {
+    portal_ = scheme && (*scheme == 1 || *scheme == 2);
+    if (!portal_) return from_palette();
+    return *scheme == 1 ? Appearance::Dark : Appearance::Light;
 }
 
 } // namespace bv::toolkit::qt

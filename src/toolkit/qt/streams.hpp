@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace bv::toolkit::qt {
 
@@ -107,6 +108,10 @@ public slots:
     void setting_changed(const QDBusMessage& message);
 
 private:
+    // The appearance a portal answer means; an answer without a preference (or none at all)
+    // hands the choice back to the platform palette.
+    Appearance adopt(std::optional<uint> scheme);
+
     std::function<void(Appearance)> on_change_;
     bool portal_ = false; // the portal answered with a preference
 };
