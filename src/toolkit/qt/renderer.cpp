@@ -169,12 +169,14 @@ Renderer::Renderer(QWidget* host, Emit out) : host_(host), emit_(std::move(out))
 Renderer::~Renderer() = default;
 
 bool Renderer::set_theme(const Theme& theme) {
-    theme_changed_ = !theme_ || *theme_ != theme;
-    if (theme_changed_) {
+    const bool changed = !theme_ || *theme_ != theme;
+    if (changed) {
         theme_ = theme;
         colors_ = input_colors(theme);
+        // Until the next render: setting the same theme again must not hide the change.
+        theme_changed_ = true;
     }
-    return theme_changed_;
+    return changed;
 }
 
 void Renderer::render(const Element& root, const Theme& theme) {
