@@ -7,6 +7,8 @@
 
 #include "realtime/socketio.hpp"
 
+#include "api/http_headers.hpp"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -115,14 +117,6 @@ std::expected<Origin, std::string> parse_origin(std::string_view url) {
     net::ip::make_address(origin.host, ec);
     origin.ip_literal = !ec;
     return origin;
-}
-
-// Header values go on the wire verbatim: refuse line breaks and other control bytes.
-bool safe_header_value(std::string_view value) {
-    return std::none_of(value.begin(), value.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return (b < 0x20 && b != '\t') || b == 0x7F;
-    });
 }
 
 // How a connection ended: cleanly (closed by either side) or with an error.
@@ -235,8 +229,9 @@ private:
 std::expected<void, std::string> Client::Impl::start(std::stop_token stop) {
     auto origin = parse_origin(config_.base_url_);
     if (!origin) return std::unexpected(origin.error());
+    // Header values go on the wire verbatim: a line break would split the opening request.
     for (const auto& [name, value] : config_.headers_)
-        if (!safe_header_value(name) || !safe_header_value(value))
+        if (!api::header_value_allowed(name) || !api::header_value_allowed(value))
             return std::unexpected("the header " + name + " holds control characters");
 
     error_code ec;
