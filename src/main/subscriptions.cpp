@@ -36,9 +36,10 @@ std::vector<Subscription> App::subscription() const {
 
     if (const auto* ws = screen.workspace()) {
         // Keyed by the identity's hash: the connection lives as long as the session does, and a
-        // change of the agent's status alone does not restart it.
+        // change of the agent's status alone does not restart it. Its status checks go through
+        // a clone of the program's client.
         subscriptions.push_back(
-            realtime::connect(live_identity(*ws, api.base_url()), &realtime_message));
+            realtime::connect(live_identity(*ws, api.base_url()), api, &realtime_message));
         subscriptions.push_back(Subscription::every(refresh_period, Message{Message::Tick{}}));
     }
     return subscriptions;

@@ -38,12 +38,12 @@ private:
 
 class LiveStream final : public toolkit::Stream {
 public:
-    LiveStream(Identity identity, std::shared_ptr<toolkit::Sink> sink, EventMap map,
+    LiveStream(Identity identity, api::Api api, std::shared_ptr<toolkit::Sink> sink, EventMap map,
                Settings settings)
         : finished_(std::make_shared<Finished>()),
-          thread_([identity = std::move(identity), sink = std::move(sink), map, settings,
-                   finished = finished_](std::stop_token stop) {
-              reconnect_loop(identity, Output(sink, map, std::move(stop)), settings);
+          thread_([identity = std::move(identity), api = std::move(api), sink = std::move(sink),
+                   map, settings, finished = finished_](std::stop_token stop) {
+              reconnect_loop(identity, api, Output(sink, map, std::move(stop)), settings);
               finished->set();
           }) {}
 
@@ -62,12 +62,13 @@ private:
 
 } // namespace
 
-void reconnect_loop(const Identity& identity, const Output& output, const Settings& settings) {
+void reconnect_loop(const Identity& identity, const api::Api& api, const Output& output,
+                    const Settings& settings) {
     const auto& stop = output.stop();
     Wakeup sleeper;
     auto wait = settings.first_wait;
     while (!stop.stop_requested()) {
-        const auto outcome = run_once(identity, output, settings);
+        const auto outcome = run_once(identity, api, output, settings);
         if (stop.stop_requested()) return;
         if (outcome)
             wait = settings.first_wait;
@@ -79,13 +80,14 @@ void reconnect_loop(const Identity& identity, const Output& output, const Settin
     }
 }
 
-toolkit::Subscription connect(Identity identity, EventMap map, Settings settings) {
+toolkit::Subscription connect(Identity identity, api::Api api, EventMap map, Settings settings) {
+    // The runtime keeps a running stream while its key stays: the Api is not part of it.
     auto key = "realtime::connect:" + std::to_string(hash(identity));
     return toolkit::Subscription::stream(
         std::move(key), output_capacity,
-        [identity = std::move(identity), map,
+        [identity = std::move(identity), api = std::move(api), map,
          settings](std::shared_ptr<toolkit::Sink> sink) -> std::unique_ptr<toolkit::Stream> {
-            return std::make_unique<LiveStream>(identity, std::move(sink), map, settings);
+            return std::make_unique<LiveStream>(identity, api, std::move(sink), map, settings);
         });
 }
 

@@ -12,8 +12,7 @@ namespace bv::realtime {
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-std::optional<std::string> current_status(const Identity& identity, api::Timeouts timeouts) {
-    const auto api = api::Api::create(identity.base_url, timeouts);
+std::optional<std::string> current_status(const api::Api& api, const Identity& identity) {
     if (auto session = api.restore(identity.token); session && session->user.status)
         return std::move(session->user.status);
     return identity.status;
@@ -49,8 +48,8 @@ constexpr std::array<std::pair<std::string_view, Parser>, 8> service_events{{
 
 } // namespace
 
-std::expected<void, std::string> run_once(const Identity& identity, const Output& output,
-                                          const Settings& settings) {
+std::expected<void, std::string> run_once(const Identity& identity, const api::Api& api,
+                                          const Output& output, const Settings& settings) {
     const auto& stop = output.stop();
     auto wakeup = std::make_shared<Wakeup>();
     CloseOnExit queues{std::make_shared<Queue<Event>>(wakeup),
@@ -74,7 +73,7 @@ std::expected<void, std::string> run_once(const Identity& identity, const Output
     // A stream dropped mid-session takes its connection down at once.
     std::stop_callback drop_on_stop(stop, [&client] { client.abort(); });
 
-    const auto status = current_status(identity, settings.status_check);
+    const auto status = current_status(api, identity);
     if (stop.stop_requested()) return std::unexpected("stopped");
     if (auto announced = client.emit("join-agent", join_agent_argument(identity, status));
         !announced)

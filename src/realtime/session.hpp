@@ -25,7 +25,6 @@ struct Settings {
     std::chrono::milliseconds first_wait{2'000};    // before the next session
     std::chrono::milliseconds longest_wait{60'000}; // the doubling stops here
     std::chrono::milliseconds connect_timeout{20'000};
-    api::Timeouts status_check{}; // the session check that gives the status to announce
 };
 
 // How each event becomes an item of the stream (the core wraps it in its own message). Without
@@ -52,8 +51,9 @@ private:
     std::stop_token stop_;
 };
 
-// The status to announce: the service's current one, else the one known from sign-in.
-std::optional<std::string> current_status(const Identity& identity, api::Timeouts timeouts = {});
+// The status to announce: the service's current one, asked of `api` with the identity's token,
+// else the one known from sign-in.
+std::optional<std::string> current_status(const api::Api& api, const Identity& identity);
 
 // "desktop-<system>-<architecture>" of the build target.
 std::string device_text();
@@ -64,9 +64,10 @@ nlohmann::json join_agent_argument(const Identity& identity,
 
 // One session: connect, announce the agent, then forward events, carry out commands and send
 // heartbeats until the connection ends. Fails with the client's description when connecting or
-// the announcement fails. Returns early, as failed, when `output`'s stop is requested.
-std::expected<void, std::string> run_once(const Identity& identity, const Output& output,
-                                          const Settings& settings = {});
+// the announcement fails. Returns early, as failed, when `output`'s stop is requested. `api`
+// checks the session for the status to announce.
+std::expected<void, std::string> run_once(const Identity& identity, const api::Api& api,
+                                          const Output& output, const Settings& settings = {});
 
 // The next wait of the reconnect loop: twice `wait`, but at most `longest`.
 inline std::chrono::milliseconds next_wait(std::chrono::milliseconds wait,
@@ -76,10 +77,14 @@ inline std::chrono::milliseconds next_wait(std::chrono::milliseconds wait,
 
 // Runs sessions one after another until a stop is requested, reporting the end of each with
 // Event::Disconnected.
-void reconnect_loop(const Identity& identity, const Output& output, const Settings& settings);
+void reconnect_loop(const Identity& identity, const api::Api& api, const Output& output,
+                    const Settings& settings);
 
-// The live channel of one agent as a stream of the runtime, keyed by the identity's hash.
-toolkit::Subscription connect(Identity identity, EventMap map = nullptr, Settings settings = {});
+// The live channel of one agent as a stream of the runtime, keyed by the identity's hash alone:
+// `api`, a clone of the program's client whose connections the status checks share, never
+// restarts a running channel by itself.
+toolkit::Subscription connect(Identity identity, api::Api api, EventMap map = nullptr,
+                              Settings settings = {});
 
 // Writes one line "[brambleview] <text>" to standard error, control characters made blanks.
 void report(std::string_view text);

@@ -26,8 +26,8 @@ protected:
 
     void SetUp() override {
         stand_in_->reset();
-        auto session = api::Api::create(stand_in_->base_url())
-                           .login(StandIn::agent_email, stand_in_->password());
+        api_ = api::Api::create(stand_in_->base_url());
+        auto session = api_.login(StandIn::agent_email, stand_in_->password());
         ASSERT_TRUE(session.has_value());
         session_ = *session;
         identity_ = {stand_in_->base_url(), session_.token, session_.user.id, session_.tenant_id,
@@ -48,8 +48,9 @@ protected:
         settings.longest_wait = 400ms;
         settings.connect_timeout = 5s;
         realtime::Output output(sink_, nullptr, stop_.get_token());
-        loop_ = std::jthread(
-            [this, output, settings] { realtime::reconnect_loop(identity_, output, settings); });
+        loop_ = std::jthread([this, output, settings] {
+            realtime::reconnect_loop(identity_, api_, output, settings);
+        });
     }
 
     // The next event that is not a conversation change; those come with many service changes.
@@ -71,6 +72,7 @@ protected:
     }
 
     static inline StandIn* stand_in_ = nullptr;
+    api::Api api_;
     api::Session session_;
     realtime::Identity identity_;
     std::shared_ptr<test::TestSink> sink_ = std::make_shared<test::TestSink>();

@@ -25,9 +25,12 @@ TEST(Subscriptions, TheWindowAndMenuStreamsAlwaysRunAndTheRefreshOnlyOnTheInbox)
     const auto subs = app.subscription();
     ASSERT_EQ(subs.size(), 6u);
     EXPECT_EQ(subs[3].capacity, 8u);
-    const auto live =
-        realtime::connect(live_identity(*app.screen.workspace(), app.api.base_url()), nullptr);
+    const auto identity = live_identity(*app.screen.workspace(), app.api.base_url());
+    const auto live = realtime::connect(identity, app.api, nullptr);
     EXPECT_EQ(subs[4].key, live.key);
+    EXPECT_EQ(realtime::connect(identity, api::Api::create("https://other.example"), nullptr).key,
+              live.key)
+        << "another client restarts the channel";
     EXPECT_EQ(subs[5].kind, toolkit::Subscription::Kind::Timer);
     EXPECT_EQ(subs[5].period, std::chrono::seconds(60));
     EXPECT_EQ(subs[5].tick, toolkit::Payload(Message{Message::Tick{}}));

@@ -119,8 +119,12 @@ protected:
         Settings settings;
         settings.first_wait = 50ms;
         settings.connect_timeout = 5s;
-        settings.status_check = {5s, 10s};
         return settings;
+    }
+
+    // The client of the status check, with time-outs shorter than the product's.
+    static api::Api service(const std::string& base_url) {
+        return api::Api::create(base_url, {5s, 10s});
     }
 
     static Identity identity(const std::string& base_url,
@@ -131,7 +135,7 @@ protected:
 
     static std::unique_ptr<toolkit::Stream>
     start(const Identity& identity, const std::shared_ptr<TestSink>& sink, Settings settings) {
-        return connect(identity, nullptr, settings).start(sink);
+        return connect(identity, service(identity.base_url), nullptr, settings).start(sink);
     }
 
     // The next item, which must be Event::Connected; its command handle.
