@@ -1,6 +1,5 @@
 #include "integration_server.hpp"
 
-#include "support/loopback.hpp"
 #include "support/support.hpp"
 
 #include <openssl/ssl.h>
@@ -16,27 +15,20 @@
 
 namespace bv::test {
 
-TestServer::TestServer()
-    : server_(process_test_ca().server_cert.c_str(), process_test_ca().server_key.c_str()) {
-    server_.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+TestServer::TestServer() {
+    auto& server = https_.server();
+    server.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
         std::lock_guard lock(mutex_);
         ++arrived_;
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    // Small answers go out at once, and idle kept-alive connections do not hold the server's
-    // workers for long when a test ends.
-    server_.set_tcp_nodelay(true);
-    server_.set_keep_alive_timeout(1);
-    port_ = serve_on_loopback(server_, thread_);
-}
-
-TestServer::~TestServer() {
-    server_.stop();
-    thread_.join();
+    // Small answers go out at once.
+    server.set_tcp_nodelay(true);
+    https_.start();
 }
 
 std::string TestServer::base() const {
-    return "https://127.0.0.1:" + std::to_string(port_);
+    return https_.base_url();
 }
 
 void TestServer::record(const httplib::Request& request, std::string body) {
@@ -46,7 +38,7 @@ void TestServer::record(const httplib::Request& request, std::string body) {
 
 void TestServer::on(const std::string& method, const std::string& pattern, Handler handler) {
     if (method == "GET") {
-        server_.Get(pattern, [this, handler](const httplib::Request& req, httplib::Response& res) {
+        raw().Get(pattern, [this, handler](const httplib::Request& req, httplib::Response& res) {
             record(req, req.body);
             handler(req, res);
         });
@@ -65,9 +57,9 @@ void TestServer::on(const std::string& method, const std::string& pattern, Handl
         handler(req, res);
     };
     if (method == "POST")
-        server_.Post(pattern, with_reader);
+        raw().Post(pattern, with_reader);
     else if (method == "PUT")
-        server_.Put(pattern, with_reader);
+        raw().Put(pattern, with_reader);
     else
         throw std::invalid_argument("test server: method " + method);
 }

@@ -3,6 +3,8 @@
 // made at test time, which the process trusts through SSL_CERT_FILE. Every request that reaches
 // a route is recorded with its exact target, headers and body bytes.
 
+#include "support/loopback.hpp"
+
 #include <httplib.h>
 
 #include <functional>
@@ -30,7 +32,6 @@ public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
     TestServer();
-    ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
@@ -47,17 +48,15 @@ public:
     // Requests that reached the server at all, routed or not.
     int arrived() const;
 
-    httplib::SSLServer& raw() { return server_; }
+    httplib::SSLServer& raw() { return https_.server(); }
 
 private:
     void record(const httplib::Request& request, std::string body);
 
-    httplib::SSLServer server_;
-    int port_ = 0;
-    std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<Recorded> requests_;
     int arrived_ = 0;
+    LoopbackHttps https_; // last: it stops before what its handlers touch goes
 };
 
 // A bare TLS server on loopback, for what cpp-httplib hides: it records the protocols each client

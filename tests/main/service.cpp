@@ -1,11 +1,6 @@
 #include "service.hpp"
 
-#include "support/loopback.hpp"
-#include "support/support.hpp"
-
 #include <nlohmann/json.hpp>
-
-#include <stdexcept>
 
 namespace bv::test {
 
@@ -27,10 +22,9 @@ nlohmann::json envelope(nlohmann::json data) {
 
 } // namespace
 
-Service::Service()
-    : server_(process_test_ca().server_cert.c_str(), process_test_ca().server_key.c_str()) {
-    server_.set_keep_alive_timeout(1);
-    server_.Post("/api/auth/login", [this](const httplib::Request& req, httplib::Response& res) {
+Service::Service() {
+    auto& server = https_.server();
+    server.Post("/api/auth/login", [this](const httplib::Request& req, httplib::Response& res) {
         note(req);
         {
             std::lock_guard lock(mutex_);
@@ -47,15 +41,15 @@ Service::Service()
             answer(res, 401, {{"success", false}, {"error", "Invalid credentials"}});
         }
     });
-    server_.Get("/api/auth/me", [this](const httplib::Request& req, httplib::Response& res) {
+    server.Get("/api/auth/me", [this](const httplib::Request& req, httplib::Response& res) {
         note(req);
         if (req.get_header_value("Authorization") == std::string("Bearer ") + agent_token)
             answer(res, 200, envelope({{"user", agent()}, {"tenant", {{"id", "tenant-1"}}}}));
         else
             answer(res, 401, {{"success", false}});
     });
-    server_.Get("/api/agent/conversations", [this](const httplib::Request& req,
-                                                   httplib::Response& res) {
+    server.Get("/api/agent/conversations", [this](const httplib::Request& req,
+                                                  httplib::Response& res) {
         note(req);
         if (req.get_header_value("Authorization") != std::string("Bearer ") + agent_token)
             return answer(res, 401, {{"success", false}});
@@ -70,22 +64,17 @@ Service::Service()
                           {{"total", count}, {"active", count}, {"waiting", 0}, {"closed", 0}}}}));
     });
     // Everything else the inbox asks for succeeds with nothing in it.
-    server_.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+    server.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (res.status == 404) {
             note(req);
             answer(res, 200, envelope(nlohmann::json::object()));
         }
     });
-    port_ = serve_on_loopback(server_, thread_);
-}
-
-Service::~Service() {
-    server_.stop();
-    thread_.join();
+    https_.start();
 }
 
 std::string Service::base_url() const {
-    return "https://127.0.0.1:" + std::to_string(port_);
+    return https_.base_url();
 }
 
 void Service::set_rows(std::vector<std::pair<std::string, std::uint32_t>> rows) {

@@ -4,13 +4,13 @@
 // whose token is "tok-ada", and lists the conversations it is given.
 
 #include "api/records.hpp"
+#include "support/loopback.hpp"
 
 #include <httplib.h>
 
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace bv::test {
@@ -22,7 +22,6 @@ inline constexpr const char* agent_token = "tok-ada";
 class Service {
 public:
     Service();
-    ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
 
@@ -40,13 +39,11 @@ public:
 private:
     void note(const httplib::Request& request);
 
-    httplib::SSLServer server_;
-    int port_ = 0;
-    std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
     std::vector<std::string> sign_in_bodies_;
     std::vector<std::pair<std::string, std::uint32_t>> rows_;
+    LoopbackHttps https_; // last: it stops before what its handlers touch goes
 };
 
 } // namespace bv::test

@@ -1,5 +1,6 @@
 #pragma once
-// Starting a cpp-httplib server on a free loopback port for a test.
+// Servers on loopback for a test: a cpp-httplib server on a free port, and an HTTPS one with a
+// certificate of the process's test CA.
 
 #include "support/support.hpp"
 
@@ -21,5 +22,35 @@ inline int serve_on_loopback(httplib::Server& server, std::thread& thread) {
         throw std::runtime_error("loopback server: did not start");
     return port;
 }
+
+// An HTTPS server with a certificate of the process's test CA: set its routes on server(), then
+// start() serves it on a free loopback port. It stops, and its thread ends, when the object goes;
+// an owner whose handlers touch its own state declares it last, so that it goes first.
+class LoopbackHttps {
+public:
+    LoopbackHttps()
+        : server_(process_test_ca().server_cert.c_str(), process_test_ca().server_key.c_str()) {
+        // Idle kept-alive connections do not hold the server's workers for long when a test ends.
+        server_.set_keep_alive_timeout(1);
+    }
+    ~LoopbackHttps() {
+        if (!thread_.joinable()) return;
+        server_.stop();
+        thread_.join();
+    }
+    LoopbackHttps(const LoopbackHttps&) = delete;
+    LoopbackHttps& operator=(const LoopbackHttps&) = delete;
+
+    httplib::SSLServer& server() { return server_; }
+    // Throws when the server cannot bind or does not start.
+    void start() { port_ = serve_on_loopback(server_, thread_); }
+    // "https://127.0.0.1:<port>"
+    std::string base_url() const { return "https://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    httplib::SSLServer server_;
+    int port_ = 0;
+    std::thread thread_;
+};
 
 } // namespace bv::test
