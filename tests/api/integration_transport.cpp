@@ -5,6 +5,7 @@
 #include "api/api.hpp"
 
 #include "integration_server.hpp"
+#include "support/loopback.hpp"
 #include "support/support.hpp"
 
 #include <gmock/gmock.h>
@@ -173,9 +174,8 @@ TEST(TransportFailures, UnreachableUntrustedOrMalformedIsNetwork) {
     untrusted.Get("/x", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("{}", "application/json");
     });
-    const int port = untrusted.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { untrusted.listen_after_bind(); });
-    ASSERT_TRUE(test::wait_until([&] { return untrusted.is_running(); }));
+    std::thread thread;
+    const int port = test::serve_on_loopback(untrusted, thread);
 
     // A port nobody listens on: bind one, then close it.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
