@@ -4,8 +4,6 @@
 
 #include <openssl/ssl.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,28 +89,17 @@ RawServer::RawServer(std::string body)
         SSL_CTX_use_PrivateKey_file(ctx_, ca.server_key.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("raw server: TLS setup");
     SSL_CTX_set_alpn_select_cb(ctx_, &RawServer::select_protocol, this);
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        throw std::runtime_error("raw server: cannot listen");
-    port_ = ntohs(addr.sin_port);
     thread_ = std::thread([this] { serve(); });
 }
 
 RawServer::~RawServer() {
-    ::shutdown(listener_, SHUT_RDWR); // ends the blocked accept
+    ::shutdown(listener_.fd(), SHUT_RDWR); // ends the blocked accept
     thread_.join();
-    ::close(listener_);
     SSL_CTX_free(ctx_);
 }
 
 std::string RawServer::base() const {
-    return "https://127.0.0.1:" + std::to_string(port_);
+    return listener_.base_url();
 }
 
 std::vector<std::string> RawServer::offered() const {
@@ -168,7 +155,7 @@ std::string RawServer::read_request(ssl_st* ssl) {
 
 void RawServer::serve() {
     for (;;) {
-        const int fd = ::accept(listener_, nullptr, nullptr);
+        const int fd = ::accept(listener_.fd(), nullptr, nullptr);
         if (fd < 0) return;
         SSL* ssl = SSL_new(ctx_);
         SSL_set_fd(ssl, fd);

@@ -81,8 +81,7 @@ private:
 
     std::string answer_;
     ssl_ctx_st* ctx_ = nullptr;
-    int listener_ = -1;
-    int port_ = 0;
+    Port listener_{true};
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<std::string> offered_;

@@ -11,11 +11,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -148,21 +143,13 @@ TEST_F(Transport, NoHeadWithinTheTotalTimeOutIsNetwork) {
 TEST(TransportFailures, AServerThatNeverAnswersTheHandshakeHitsTheConnectTimeOut) {
     test::process_test_ca();
     // The kernel completes the TCP handshake for the backlog; nobody ever speaks TLS.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(fd, 4), 0);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    const auto api = Api::create("https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)),
+    const test::Port silent(true);
+    const auto api = Api::create(silent.base_url(),
                                  Timeouts{std::chrono::milliseconds(300), std::chrono::hours(1)});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(api.exchange(get(api, "/x")), std::unexpected(kind(ApiError::Kind::Network)));
     // Only the connect time-out can have ended it; the total one is an hour.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
-    ::close(fd);
 }
 
 TEST(TransportFailures, UnreachableUntrustedOrMalformedIsNetwork) {
@@ -177,16 +164,8 @@ TEST(TransportFailures, UnreachableUntrustedOrMalformedIsNetwork) {
     std::thread thread;
     const int port = test::serve_on_loopback(untrusted, thread);
 
-    // A port nobody listens on: bind one, then close it.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    const int closed_port = ntohs(addr.sin_port);
-    ::close(fd);
+    // A port nobody listens on.
+    const test::Port closed(false);
 
     struct Case {
         const char* name;
@@ -194,7 +173,7 @@ TEST(TransportFailures, UnreachableUntrustedOrMalformedIsNetwork) {
     };
     const Case cases[] = {
         {"untrusted certificate", "https://127.0.0.1:" + std::to_string(port)},
-        {"closed port", "https://127.0.0.1:" + std::to_string(closed_port)},
+        {"closed port", closed.base_url()},
         {"not a URL", "not a url"},
         {"unsupported scheme", "file:///etc"},
     };

@@ -4,19 +4,16 @@
 #include "test_sink.hpp"
 
 #include "realtime/session.hpp"
+#include "support/loopback.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sstream>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace bv::realtime {
@@ -26,6 +23,7 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 using test::holds;
 using test::NodeServer;
+using test::Port;
 using test::TestSink;
 using test::wait_until;
 using Clock = std::chrono::steady_clock;
@@ -64,40 +62,6 @@ public:
 private:
     std::filesystem::path path_;
     int saved_ = -1;
-};
-
-// A loopback TCP port: listening (accepts connections, never answers) or closed.
-class Port {
-public:
-    explicit Port(bool listening) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        number_ = ntohs(address.sin_port);
-        if (listening) {
-            ::listen(fd_, 4);
-        } else {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~Port() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    std::string base_url() const { return "https://127.0.0.1:" + std::to_string(number_); }
-    // Whether a connection waits to be accepted.
-    bool pending() const {
-        pollfd p{fd_, POLLIN, 0};
-        return ::poll(&p, 1, 0) == 1;
-    }
-
-private:
-    int fd_ = -1;
-    int number_ = 0;
 };
 
 class LiveChannel : public ::testing::Test {
