@@ -5,6 +5,7 @@
 #include "api/api.hpp"
 
 #include "integration_server.hpp"
+#include "payloads.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 namespace bv::api {
 namespace {
 
+using test::envelope;
 using test::Recorded;
 using test::TestServer;
 
@@ -23,10 +25,6 @@ ApiError kind(ApiError::Kind k) {
     return ApiError::of(k);
 }
 const auto invalid = std::unexpected(ApiError::of(ApiError::Kind::Invalid));
-
-std::string ok(const std::string& data) {
-    return R"({"success":true,"data":)" + data + "}";
-}
 
 std::optional<std::string> header(const Recorded& r, const std::string& name) {
     const auto it = r.headers.find(name);
@@ -63,7 +61,7 @@ protected:
 private:
     std::mutex mutex_;
     int status_ = 200;
-    std::string body_ = ok("{}");
+    std::string body_ = envelope("{}");
 };
 
 TEST_F(Endpoints, ReadsTheEnvelopeOfEverySuccessfulAnswer) {
@@ -75,12 +73,12 @@ TEST_F(Endpoints, ReadsTheEnvelopeOfEverySuccessfulAnswer) {
     };
     const Case cases[] = {
         {"unknown key beside the envelope", 200, R"({"success":true,"data":{},"x":[1]})", true},
-        {"data false", 200, ok("false"), true},
-        {"data zero", 201, ok("0"), true},
-        {"data empty text", 200, ok("\"\""), true},
-        {"data empty list", 200, ok("[]"), true},
-        {"between blank lines", 200, "\n\r\n " + ok("{}") + "\n\n", true},
-        {"data null", 200, ok("null"), false},
+        {"data false", 200, envelope("false"), true},
+        {"data zero", 201, envelope("0"), true},
+        {"data empty text", 200, envelope("\"\""), true},
+        {"data empty list", 200, envelope("[]"), true},
+        {"between blank lines", 200, "\n\r\n " + envelope("{}") + "\n\n", true},
+        {"data null", 200, envelope("null"), false},
         {"no data", 200, R"({"success":true})", false},
         {"no success", 200, R"({"data":{}})", false},
         {"success false", 200, R"({"success":false,"data":{}})", false},
@@ -90,7 +88,7 @@ TEST_F(Endpoints, ReadsTheEnvelopeOfEverySuccessfulAnswer) {
         {"data twice", 200, R"({"success":true,"data":{},"data":{}})", false},
         {"empty body", 200, "", false},
         {"no content", 204, "", false},
-        {"text after the envelope", 200, ok("{}") + " x", false},
+        {"text after the envelope", 200, envelope("{}") + " x", false},
         {"not JSON", 200, "<html>", false},
     };
     for (const auto& c : cases) {
@@ -119,7 +117,7 @@ TEST_F(Endpoints, StatusDecidesBeforeTheBody) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        reply(c.status, ok(R"({"conversations":[]})")); // a good envelope changes nothing
+        reply(c.status, envelope(R"({"conversations":[]})")); // a good envelope changes nothing
         EXPECT_EQ(api.conversations("tok", StatusFilter::All), std::unexpected(c.expected));
     }
 }
@@ -127,8 +125,8 @@ TEST_F(Endpoints, StatusDecidesBeforeTheBody) {
 const char* agent_user = R"({"id":"u1","name":"Ada","role":"agent","tenantId":"t-user"})";
 
 TEST_F(Endpoints, SignInSendsTheCredentialsAsCompactJson) {
-    reply(200, ok(std::string(R"({"token":"tok-9","user":)") + agent_user +
-                  R"(,"tenant":{"id":"t1"}})"));
+    reply(200, envelope(std::string(R"({"token":"tok-9","user":)") + agent_user +
+                        R"(,"tenant":{"id":"t1"}})"));
     const auto session = api.login("a\"b\\c\nd@example.com", " p\u00e4ss\tw\x7f ");
     ASSERT_TRUE(session.has_value());
     EXPECT_EQ(session->token, "tok-9");
@@ -162,19 +160,20 @@ TEST_F(Endpoints, SignInOutcomes) {
         {"429", 429, "{}", std::unexpected(kind(ApiError::Kind::RateLimited))},
         {"404 keeps its code", 404, "{}", std::unexpected(ApiError::http(404))},
         {"500 keeps its code", 500, "{}", std::unexpected(ApiError::http(500))},
-        {"no token", 200, ok(R"({"user":)" + user + "}"), invalid},
-        {"token null", 200, ok(R"({"token":null,"user":)" + user + "}"), invalid},
+        {"no token", 200, envelope(R"({"user":)" + user + "}"), invalid},
+        {"token null", 200, envelope(R"({"token":null,"user":)" + user + "}"), invalid},
         {"token tested before the role", 200,
-         ok(R"({"user":{"id":"u","role":"VISITOR","tenantId":"t"}})"), invalid},
-        {"empty token is a token", 200, ok(R"({"token":"","user":)" + user + "}"), ""},
+         envelope(R"({"user":{"id":"u","role":"VISITOR","tenantId":"t"}})"), invalid},
+        {"empty token is a token", 200, envelope(R"({"token":"","user":)" + user + "}"), ""},
         {"not an agent", 200,
-         ok(R"({"token":"t","user":{"id":"u","role":"ADMIN"},"tenant":{"id":"t"}})"),
+         envelope(R"({"token":"t","user":{"id":"u","role":"ADMIN"},"tenant":{"id":"t"}})"),
          std::unexpected(kind(ApiError::Kind::NotAgent))},
-        {"no tenant anywhere", 200, ok(R"({"token":"t","user":{"id":"u","role":"AGENT"}})"),
+        {"no tenant anywhere", 200, envelope(R"({"token":"t","user":{"id":"u","role":"AGENT"}})"),
          invalid},
-        {"tenant without id", 200, ok(R"({"token":"t","tenant":{},"user":)" + user + "}"), invalid},
-        {"user tenant as fallback", 200, ok(R"({"token":"t","tenant":null,"user":)" + user + "}"),
-         "t"},
+        {"tenant without id", 200, envelope(R"({"token":"t","tenant":{},"user":)" + user + "}"),
+         invalid},
+        {"user tenant as fallback", 200,
+         envelope(R"({"token":"t","tenant":null,"user":)" + user + "}"), "t"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +189,8 @@ TEST_F(Endpoints, SignInOutcomes) {
 
 TEST_F(Endpoints, SessionCheckSendsTheTokenAndKeepsItsErrors) {
     reply(200,
-          ok(R"({"user":{"id":"u1","role":"AGENT","tenantId":"t-user"},"tenant":{"id":"t1"}})"));
+          envelope(
+              R"({"user":{"id":"u1","role":"AGENT","tenantId":"t-user"},"tenant":{"id":"t1"}})"));
     const auto session = api.restore(" tok en");
     ASSERT_TRUE(session.has_value());
     EXPECT_EQ(session->token, " tok en"); // used exactly as held
@@ -209,9 +209,9 @@ TEST_F(Endpoints, SessionCheckSendsTheTokenAndKeepsItsErrors) {
     const Case cases[] = {
         {401, "{}", kind(ApiError::Kind::Unauthorized)},
         {400, "{}", ApiError::http(400)},
-        {200, ok(R"({"user":{"id":"u1","role":"VISITOR","tenantId":"t"}})"),
+        {200, envelope(R"({"user":{"id":"u1","role":"VISITOR","tenantId":"t"}})"),
          kind(ApiError::Kind::NotAgent)},
-        {200, ok(R"({"user":{"id":7,"role":"AGENT","tenantId":"t"}})"),
+        {200, envelope(R"({"user":{"id":7,"role":"AGENT","tenantId":"t"}})"),
          kind(ApiError::Kind::Invalid)},
     };
     for (const auto& c : cases) {
@@ -237,65 +237,67 @@ TEST_F(Endpoints, EveryInboxOperationSendsItsExactRequest) {
     };
     const std::string id = "c-1_A/../x?y#z \xC3\xA9."; // cleaned: "c-1_Axyz"
     const Case cases[] = {
-        {"list, all", ok(R"({"conversations":[{"id":"c1","unreadCount":2}],"counts":{"total":7}})"),
+        {"list, all",
+         envelope(R"({"conversations":[{"id":"c1","unreadCount":2}],"counts":{"total":7}})"),
          [](const Api& a) {
              const auto page = a.conversations("tok-1", StatusFilter::All);
              return page && page->conversations.size() == 1 && page->counts.total == 7;
          },
          "GET", "/api/agent/conversations?limit=50&offset=0", std::nullopt, ""},
-        {"list, active", ok(R"({"conversations":[]})"),
+        {"list, active", envelope(R"({"conversations":[]})"),
          [](const Api& a) { return a.conversations("tok-1", StatusFilter::Active).has_value(); },
          "GET", "/api/agent/conversations?limit=50&offset=0&status=ACTIVE", std::nullopt, ""},
-        {"list, waiting", ok(R"({"conversations":[]})"),
+        {"list, waiting", envelope(R"({"conversations":[]})"),
          [](const Api& a) { return a.conversations("tok-1", StatusFilter::Waiting).has_value(); },
          "GET", "/api/agent/conversations?limit=50&offset=0&status=WAITING", std::nullopt, ""},
-        {"list, closed", ok(R"({"conversations":[]})"),
+        {"list, closed", envelope(R"({"conversations":[]})"),
          [](const Api& a) { return a.conversations("tok-1", StatusFilter::Closed).has_value(); },
          "GET", "/api/agent/conversations?limit=50&offset=0&status=CLOSED", std::nullopt, ""},
-        {"detail", ok(R"({"conversation":{"id":"c1","status":"ACTIVE","messages":[]}})"),
+        {"detail", envelope(R"({"conversation":{"id":"c1","status":"ACTIVE","messages":[]}})"),
          [&](const Api& a) {
              const auto d = a.detail("tok-1", id);
              return d && d->id == "c1" && d->status == "ACTIVE";
          },
          "GET", "/api/agent/conversations/c-1_Axyz", std::nullopt, ""},
-        {"reply text", ok(std::string(R"({"message":)") + message_json + "}"),
+        {"reply text", envelope(std::string(R"({"message":)") + message_json + "}"),
          [&](const Api& a) {
              const auto m = a.send_text("tok-1", id, "say \"hi\"\\\n\u00fc");
              return m && m->id == "m9";
          },
          "POST", "/api/agent/conversations/c-1_Axyz/messages", "application/json",
          "{\"content\":\"say \\\"hi\\\"\\\\\\n\u00fc\"}"},
-        {"status", ok("{}"),
+        {"status", envelope("{}"),
          [&](const Api& a) {
              return a.set_status("tok-1", id, ConversationStatus::Waiting).has_value();
          },
          "PUT", "/api/agent/conversations/c-1_Axyz/status", "application/json",
          R"({"status":"WAITING"})"},
-        {"assign", ok("{}"),
+        {"assign", envelope("{}"),
          [&](const Api& a) { return a.assign("tok-1", id, "agent/7 \"x\"").has_value(); }, "POST",
          "/api/agent/conversations/c-1_Axyz/assign", "application/json",
          R"({"agentId":"agent/7 \"x\""})"},
-        {"mark read", ok("{}"), [&](const Api& a) { return a.mark_read("tok-1", id).has_value(); },
-         "POST", "/api/agent/conversations/c-1_Axyz/mark-read", std::nullopt, ""},
-        {"team chat", ok(R"({"messages":[{"id":"k1","content":"yo"},{"content":"no id"}]})"),
+        {"mark read", envelope("{}"),
+         [&](const Api& a) { return a.mark_read("tok-1", id).has_value(); }, "POST",
+         "/api/agent/conversations/c-1_Axyz/mark-read", std::nullopt, ""},
+        {"team chat", envelope(R"({"messages":[{"id":"k1","content":"yo"},{"content":"no id"}]})"),
          [&](const Api& a) {
              const auto m = a.collab("tok-1", id);
              return m && m->size() == 1 && (*m)[0].id == "k1";
          },
          "GET", "/api/agent/conversations/c-1_Axyz/collab", std::nullopt, ""},
-        {"team chat read", ok("{}"),
+        {"team chat read", envelope("{}"),
          [&](const Api& a) { return a.collab_read("tok-1", id).has_value(); }, "POST",
          "/api/agent/conversations/c-1_Axyz/collab/read", std::nullopt, ""},
-        {"team message", ok("{}"),
+        {"team message", envelope("{}"),
          [&](const Api& a) {
              return a.post_content("tok-1", id, "collab/messages", "see\tthis").has_value();
          },
          "POST", "/api/agent/conversations/c-1_Axyz/collab/messages", "application/json",
          R"({"content":"see\tthis"})"},
-        {"note", ok("{}"),
+        {"note", envelope("{}"),
          [&](const Api& a) { return a.post_content("tok-1", id, "notes", "").has_value(); }, "POST",
          "/api/agent/conversations/c-1_Axyz/notes", "application/json", R"({"content":""})"},
-        {"translate", ok(R"({"translatedText":"merhaba"})"),
+        {"translate", envelope(R"({"translatedText":"merhaba"})"),
          [](const Api& a) { return a.translate("tok-1", "m/1 ?", "tr") == std::string("merhaba"); },
          "POST", "/api/agent/messages/translate", "application/json",
          R"({"messageId":"m/1 ?","targetLanguage":"tr"})"},
@@ -329,15 +331,15 @@ TEST_F(Endpoints, PayloadsThatLackWhatTheCallReturnsAreInvalid) {
         std::function<bool(const Api&)> fails_invalid;
     };
     const Case cases[] = {
-        {"detail without conversation", ok("{}"),
+        {"detail without conversation", envelope("{}"),
          [](const Api& a) { return a.detail("t", "c").error() == invalid.error(); }},
-        {"detail with conversation null", ok(R"({"conversation":null})"),
+        {"detail with conversation null", envelope(R"({"conversation":null})"),
          [](const Api& a) { return a.detail("t", "c").error() == invalid.error(); }},
-        {"reply without message", ok("{}"),
+        {"reply without message", envelope("{}"),
          [](const Api& a) { return a.send_text("t", "c", "x").error() == invalid.error(); }},
-        {"translation without text", ok("{}"),
+        {"translation without text", envelope("{}"),
          [](const Api& a) { return a.translate("t", "m", "de").error() == invalid.error(); }},
-        {"status with data null", ok("null"),
+        {"status with data null", envelope("null"),
          [](const Api& a) {
              return a.set_status("t", "c", ConversationStatus::Active).error() == invalid.error();
          }},
@@ -436,7 +438,7 @@ files::Outgoing file(std::string name, std::string mime, std::string bytes) {
 // The multipart tests read the request's bytes as they went over the wire.
 class Multipart : public ::testing::Test {
 protected:
-    test::RawServer server{ok(std::string(R"({"message":)") + message_json + "}")};
+    test::RawServer server{envelope(std::string(R"({"message":)") + message_json + "}")};
     Api api = Api::create(server.base());
 
     Wire last() const {

@@ -3,6 +3,8 @@
 
 #include "api/reader.hpp"
 
+#include "payloads.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,23 +14,13 @@ namespace bv::api {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string envelope(const std::string& data) {
-    return R"({"success":true,"data":)" + data + "}";
-}
+using test::envelope;
+using test::ids;
 
 std::optional<ConversationDetail> detail(const std::string& conversation) {
     auto d = read_payload<DetailData>(envelope(R"({"conversation":)" + conversation + "}"));
     if (!d) return std::nullopt;
     return d->conversation;
-}
-
-template <class T>
-std::vector<std::string> ids(const std::vector<T>& list) {
-    std::vector<std::string> out;
-    for (const auto& e : list)
-        out.push_back(e.id);
-    return out;
 }
 
 TEST(DetailData, ReadsAFullConversation) {

@@ -3,6 +3,8 @@
 
 #include "api/reader.hpp"
 
+#include "payloads.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,19 +13,11 @@
 namespace bv::api {
 namespace {
 
-std::string envelope(const std::string& data) {
-    return R"({"success":true,"data":)" + data + "}";
-}
+using test::envelope;
+using test::ids;
 
 std::optional<ConversationsPage> page(const std::string& data) {
     return read_payload<ConversationsPage>(envelope(data));
-}
-
-std::vector<std::string> ids(const ConversationsPage& p) {
-    std::vector<std::string> out;
-    for (const auto& row : p.conversations)
-        out.push_back(row.id);
-    return out;
 }
 
 TEST(ConversationsPage, EmptyObjectIsAnEmptyPage) {
@@ -119,8 +113,8 @@ TEST(ConversationsPage, DropsFailingRowsAndKeepsTheOrder) {
         auto p = page(std::string(R"({"conversations":[{"id":"a"},)") + c.row +
                       R"(,{"id":"c"}],"counts":{"total":1}})");
         ASSERT_TRUE(p) << c.row;
-        EXPECT_EQ(ids(*p), c.kept ? (std::vector<std::string>{"a", "b", "c"})
-                                  : (std::vector<std::string>{"a", "c"}));
+        EXPECT_EQ(ids(p->conversations), c.kept ? (std::vector<std::string>{"a", "b", "c"})
+                                                : (std::vector<std::string>{"a", "c"}));
         EXPECT_EQ(p->counts.total, 1u);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "api/reader.hpp"
 
+#include "payloads.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,9 +11,7 @@
 namespace bv::api {
 namespace {
 
-std::string envelope(const std::string& data) {
-    return R"({"success":true,"data":)" + data + "}";
-}
+using test::envelope;
 
 TEST(LoginData, ReadsEveryField) {
     auto login = read_payload<LoginData>(envelope(R"({
