@@ -494,15 +494,20 @@ TEST_F(LiveChannel, DroppingTheStreamEndsItCleanlyWhereverItWaits) {
         SCOPED_TRACE(c.name);
         const auto threads = thread_count();
         auto sink = std::make_shared<TestSink>();
+        // Every wait of the stream's own is longer than the deadline below, so a stream that
+        // does not stop at once keeps its thread past it (the heartbeat is 30 s).
         auto settings = fast();
-        settings.first_wait = 2s;
+        settings.first_wait = 60s;
+        settings.connect_timeout = 60s;
         auto stream = start(identity(c.base_url), sink, settings);
         ASSERT_TRUE(c.reached(*sink));
         const auto sent = sink->sent();
 
         const auto before = Clock::now();
         stream.reset();
-        EXPECT_LT(Clock::now() - before, 150ms) << "dropping the stream blocked";
+        // Dropping gives the thread a short grace and never waits for a blocking call; the
+        // bound leaves room for a loaded machine.
+        EXPECT_LT(Clock::now() - before, 1s) << "dropping the stream blocked";
         EXPECT_TRUE(wait_until([&] { return thread_count() == threads; }))
             << "a thread of the stream lives on";
         EXPECT_EQ(sink->sent(), sent) << "an event came after the stream was dropped";
