@@ -5,8 +5,8 @@
 // may run at once.
 
 #include "api/api.hpp"
-#include "main/command.hpp"
-#include "main/message.hpp"
+#include "core/command.hpp"
+#include "core/message.hpp"
 #include "toolkit/payload.hpp"
 
 namespace bv {

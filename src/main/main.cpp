@@ -2,7 +2,7 @@
 
 #include "main/effects.hpp"
 #include "main/program.hpp"
-#include "main/state.hpp"
+#include "core/state.hpp"
 #include "toolkit/program.hpp"
 
 #if __has_include("embedded/assets_icon.hpp")

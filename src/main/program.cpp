@@ -1,6 +1,6 @@
 #include "main/program.hpp"
 
-#include "main/message.hpp"
+#include "core/message.hpp"
 
 namespace bv {
 

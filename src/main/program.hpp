@@ -1,9 +1,10 @@
 #pragma once
-// The application as the toolkit's runtime drives it: every call arrives on the main thread and
-// goes to the one `App`.
+// The application as the toolkit's runtime drives it: every call arrives on the main thread; the
+// core applies the messages and the views draw its state.
 
-#include "main/state.hpp"
+#include "core/state.hpp"
 #include "toolkit/program.hpp"
+#include "ui/views.hpp"
 
 #include <utility>
 
@@ -15,9 +16,9 @@ public:
 
     // Payloads that hold no `Message` are not the core's and change nothing.
     toolkit::Task update(const toolkit::Payload& message) override;
-    toolkit::Element view() const override { return app_.view(); }
-    std::string title() const override { return app_.title(); }
-    toolkit::Theme theme() const override { return app_.theme(); }
+    toolkit::Element view() const override { return ui::view(app_); }
+    std::string title() const override { return ui::title(app_); }
+    toolkit::Theme theme() const override { return ui::theme(app_); }
     std::vector<toolkit::Subscription> subscriptions() const override {
         return app_.subscription();
     }

@@ -1,7 +1,7 @@
 #include "ui/conversation_row.hpp"
 
 #include "api/records.hpp"
-#include "main/message.hpp"
+#include "core/message.hpp"
 #include "text/digest.hpp"
 #include "ui/theme.hpp"
 

@@ -1,13 +1,13 @@
 #pragma once
-// The views: pure functions from the application state to the window's contents. `App::view`,
-// `App::title` and `App::theme` call these; they only read the state, and every control that acts
-// carries a `Message` for the core.
+// The views: pure functions from the application state to the window's contents. The program
+// calls `view`, `title` and `theme` after every batch of messages; they only read the state, and
+// every control that acts carries a `Message` for the core.
 //
-//   App::view   Screen::Starting  -> ui::start_screen(language)
+//   view(app)   Screen::Starting  -> ui::start_screen(language)
 //               Screen::Login     -> ui::sign_in(language, login)
 //               Screen::Workspace -> ui::workspace(language, workspace, autostart)
-//   App::title  ui::title(screen is the inbox, unread sum)            (ui/title.hpp)
-//   App::theme  ui::theme(dark)                                       (ui/theme.hpp)
+//   title(app)  ui::title(screen is the inbox, unread sum)            (ui/title.hpp)
+//   theme(app)  ui::theme(dark)                                       (ui/theme.hpp)
 
 #include "i18n/i18n.hpp"
 #include "toolkit/element.hpp"
@@ -15,13 +15,21 @@
 #include "ui/theme.hpp"
 #include "ui/title.hpp"
 
+#include <string>
+
 namespace bv {
+struct App;
 struct Login;
 struct Workspace;
 enum class AutostartState;
 } // namespace bv
 
 namespace bv::ui {
+
+// The window's contents, title and theme for the application's state.
+toolkit::Element view(const App& app);
+std::string title(const App& app);
+const toolkit::Theme& theme(const App& app);
 
 // The start screen: the text of `Key::Loading` centred in the window (declared in sign_in.hpp).
 //   toolkit::Element start_screen(Lang lang);

@@ -4,8 +4,8 @@
 // a pane that names the open conversation. It grows into the full sidebar, chat pane and side
 // panel.
 
-#include "main/message.hpp"
-#include "main/state.hpp"
+#include "core/message.hpp"
+#include "core/state.hpp"
 #include "text/trim.hpp"
 #include "ui/conversation_row.hpp"
 #include "ui/logo.hpp"

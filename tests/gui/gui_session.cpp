@@ -5,9 +5,9 @@
 
 #include "../main/service.hpp"
 #include "main/effects.hpp"
-#include "main/message.hpp"
+#include "core/message.hpp"
 #include "main/program.hpp"
-#include "main/state.hpp"
+#include "core/state.hpp"
 #include "session_store/keychain_test.hpp"
 #include "session_store/session_store.hpp"
 #include "support/support.hpp"

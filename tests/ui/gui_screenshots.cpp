@@ -2,8 +2,8 @@
 // with the real renderer, saves each under build/screenshots/ for review, and checks what the
 // pictures and widgets must show.
 
-#include "main/message.hpp"
-#include "main/state.hpp"
+#include "core/message.hpp"
+#include "core/state.hpp"
 #include "toolkit/qt/runtime.hpp"
 #include "ui/logo.hpp"
 #include "ui/views.hpp"

@@ -2,7 +2,7 @@
 // everything the row shows, and the lazy row must show what the plain one does.
 
 #include "api/records.hpp"
-#include "main/message.hpp"
+#include "core/message.hpp"
 #include "ui/conversation_row.hpp"
 
 #include "tree.hpp"

@@ -1,7 +1,7 @@
 // The views as the core calls them: the sign-in card wired to the core's messages, and the inbox.
 
-#include "main/message.hpp"
-#include "main/state.hpp"
+#include "core/message.hpp"
+#include "core/state.hpp"
 #include "ui/views.hpp"
 
 #include "tree.hpp"

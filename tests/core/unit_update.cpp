@@ -1,8 +1,8 @@
 // The update loop around the arms: the dispatch rule, the unread sum with the menu-bar icon, the
 // list's answers and the window state that applies on every screen.
 
+#include "core/dispatch.hpp"
 #include "fixtures.hpp"
-#include "main/dispatch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ TEST(Update, TheIconFollowsTheUnreadSumOnlyWhenItChanges) {
     app.update(
         Message::ListLoaded{StatusFilter::All, page({test::row("a", 1), test::row("b", 2)})});
     EXPECT_EQ(surface->calls, (std::vector<std::string>{"tooltip:Brambleview (3)", "title:3"}));
-    EXPECT_EQ(app.title(), "(3) Brambleview");
+    EXPECT_EQ(app.unread_sum(), 3u);
 
     // Same sum, other rows: the icon is left alone.
     surface->calls.clear();
@@ -110,7 +110,7 @@ TEST(Update, TheIconFollowsTheUnreadSumOnlyWhenItChanges) {
 
     app.update(Message::SignOut{});
     EXPECT_EQ(surface->calls, (std::vector<std::string>{"tooltip:Brambleview", "title:"}));
-    EXPECT_EQ(app.title(), "Brambleview");
+    EXPECT_EQ(app.unread_sum(), 0u);
 }
 
 TEST(Update, WithoutAnIconNothingIsCalledAndTheSumStillCounts) {
@@ -136,13 +136,11 @@ TEST(Update, TheSumWrapsAroundAtTwoToTheThirtyTwo) {
         Message::ListLoaded{StatusFilter::All, page({test::row("a", max), test::row("b", 2)})});
     EXPECT_EQ(app.unread_sum(), 1u);
     EXPECT_EQ(surface->calls, (std::vector<std::string>{"tooltip:Brambleview (1)", "title:1"}));
-    EXPECT_EQ(app.title(), "(1) Brambleview");
 }
 
 TEST(Update, TheSumIsZeroOffTheInbox) {
     auto app = test::on_login();
     EXPECT_EQ(app.unread_sum(), 0u);
-    EXPECT_EQ(app.title(), "Brambleview");
 }
 
 TEST(InboxList, ATabChangeReloadsAndFailuresKeepTheRows) {

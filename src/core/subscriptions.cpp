@@ -1,8 +1,8 @@
-#include "main/subscriptions.hpp"
+#include "core/subscriptions.hpp"
 
+#include "core/mapping.hpp"
+#include "core/message.hpp"
 #include "desktop/tray.hpp"
-#include "main/mapping.hpp"
-#include "main/message.hpp"
 #include "realtime/session.hpp"
 
 #include <memory>

@@ -1,11 +1,11 @@
 #pragma once
 // States, sessions and a recording menu-bar icon shared by the core's unit tests.
 
+#include "core/command.hpp"
+#include "core/message.hpp"
+#include "core/state.hpp"
+#include "core/tasks.hpp"
 #include "desktop/tray.hpp"
-#include "main/command.hpp"
-#include "main/message.hpp"
-#include "main/state.hpp"
-#include "main/tasks.hpp"
 
 #include <memory>
 #include <string>

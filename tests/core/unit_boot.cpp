@@ -1,7 +1,7 @@
 // Start-up: the interface language from the locale, the initial state and the start tasks.
 
 #include "fixtures.hpp"
-#include "main/mapping.hpp"
+#include "core/mapping.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // ending the program.
 
 #include "api/error.hpp"
+#include "core/message.hpp"
+#include "core/state.hpp"
 #include "i18n/i18n.hpp"
-#include "main/message.hpp"
-#include "main/state.hpp"
 #include "toolkit/task.hpp"
 
 namespace bv::session {

@@ -1,8 +1,8 @@
 #pragma once
 // The arms of the inbox's list. Each is called only while the inbox is shown.
 
-#include "main/message.hpp"
-#include "main/state.hpp"
+#include "core/message.hpp"
+#include "core/state.hpp"
 #include "toolkit/task.hpp"
 
 namespace bv::inbox {

@@ -1,6 +1,6 @@
-#include "main/mapping.hpp"
+#include "core/mapping.hpp"
 
-#include "main/message.hpp"
+#include "core/message.hpp"
 
 #include <utility>
 

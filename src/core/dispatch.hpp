@@ -1,7 +1,7 @@
 #pragma once
 // The dispatch rule: on which screens each message is applied.
 
-#include "main/message.hpp"
+#include "core/message.hpp"
 
 namespace bv {
 

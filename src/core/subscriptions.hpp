@@ -1,7 +1,7 @@
 #pragma once
 // What the live channel is keyed by, and the refresh period of the inbox.
 
-#include "main/state.hpp"
+#include "core/state.hpp"
 #include "realtime/event.hpp"
 
 #include <chrono>

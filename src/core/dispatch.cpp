@@ -1,4 +1,4 @@
-#include "main/dispatch.hpp"
+#include "core/dispatch.hpp"
 
 #include <type_traits>
 

@@ -6,11 +6,11 @@
 #include "api/error.hpp"
 #include "api/kinds.hpp"
 #include "api/records.hpp"
+#include "core/box.hpp"
 #include "desktop/tray.hpp"
 #include "files/outgoing.hpp"
 #include "files/preview.hpp"
 #include "i18n/i18n.hpp"
-#include "main/box.hpp"
 #include "notify/dedupe.hpp"
 #include "realtime/event.hpp"
 #include "toolkit/element.hpp"
@@ -131,7 +131,7 @@ struct Screen {
 struct Message;
 
 // The application: the screen plus what lives for the whole run. Its operations are defined in
-// the core library (bv_core); views only read the fields.
+// the core library (bv_core); the views (ui::view, ui::title, ui::theme) only read the fields.
 struct App {
     api::Api api; // every request task gets a clone
     Screen screen = Screen::starting();
@@ -167,9 +167,7 @@ struct App {
     // The sum of the listed conversations' unread counts (wrapping at 2^32); 0 off the inbox.
     std::uint32_t unread_sum() const;
 
-    toolkit::Element view() const;
-    std::string title() const;
-    toolkit::Theme theme() const;
+    // The streams to run while this state holds; asked again after every batch of messages.
     std::vector<toolkit::Subscription> subscription() const;
 };
 

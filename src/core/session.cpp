@@ -1,7 +1,7 @@
-#include "main/session.hpp"
+#include "core/session.hpp"
 
-#include "main/command.hpp"
-#include "main/tasks.hpp"
+#include "core/command.hpp"
+#include "core/tasks.hpp"
 #include "text/trim.hpp"
 
 #include <string>

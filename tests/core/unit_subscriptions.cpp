@@ -1,6 +1,6 @@
 #include "fixtures.hpp"
-#include "main/mapping.hpp"
-#include "main/subscriptions.hpp"
+#include "core/mapping.hpp"
+#include "core/subscriptions.hpp"
 #include "realtime/session.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Start-up with the service given by the build. Kept apart from the rest of the core so that
 // tests, which start the core on a service of their own, never build the product's client.
 
-#include "main/state.hpp"
+#include "core/state.hpp"
 
 #ifndef BRAMBLEVIEW_BASE_URL
 #error "BRAMBLEVIEW_BASE_URL must name the service's HTTPS origin"

@@ -1,8 +1,8 @@
 // The inbox's list: choosing a status tab, the list's answers and the periodic refresh.
 
-#include "main/inbox.hpp"
+#include "core/inbox.hpp"
 
-#include "main/tasks.hpp"
+#include "core/tasks.hpp"
 
 #include <utility>
 

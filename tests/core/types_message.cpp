@@ -1,6 +1,6 @@
-#include "main/command.hpp"
-#include "main/message.hpp"
-#include "main/state.hpp"
+#include "core/command.hpp"
+#include "core/message.hpp"
+#include "core/state.hpp"
 #include "toolkit/payload.hpp"
 
 #include <gtest/gtest.h>

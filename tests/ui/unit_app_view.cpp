@@ -1,15 +1,15 @@
-// What the core hands the toolkit: the screen's view, the title, the theme, and the adapter that
-// takes the runtime's payloads.
+// What the views hand the toolkit for each state: the screen's view and the theme.
 
-#include "fixtures.hpp"
-#include "main/program.hpp"
+#include "core/fixtures.hpp" // tests/core: states and sessions
 #include "ui/sign_in.hpp"
 #include "ui/theme.hpp"
 #include "ui/tree.hpp" // tests/ui: walking element trees
+#include "ui/views.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace bv {
@@ -34,39 +34,37 @@ bool has(const Element& tree, const std::string& what) {
 TEST(View, EachScreenDrawsItsOwnView) {
     App app;
     app.language = Lang::German;
-    EXPECT_TRUE(has(app.view(), std::string(i18n::t(Lang::German, i18n::Key::Loading))));
-    EXPECT_FALSE(has(app.view(), std::string("#") + ui::email_input_id));
+    EXPECT_TRUE(has(ui::view(app), std::string(i18n::t(Lang::German, i18n::Key::Loading))));
+    EXPECT_FALSE(has(ui::view(app), std::string("#") + ui::email_input_id));
 
     app.screen = Screen::sign_in(i18n::Key::Unreachable);
-    const auto card = app.view();
+    const auto card = ui::view(app);
     EXPECT_TRUE(has(card, std::string("#") + ui::email_input_id));
     EXPECT_TRUE(has(card, std::string(i18n::t(Lang::German, i18n::Key::Unreachable))));
 
     app = test::on_inbox();
     app.language = Lang::German;
-    const auto inbox = app.view();
+    const auto inbox = ui::view(app);
     EXPECT_FALSE(has(inbox, std::string("#") + ui::email_input_id));
     EXPECT_TRUE(has(inbox, std::string(i18n::t(Lang::German, i18n::Key::SignOut))));
 }
 
 TEST(View, TheThemeFollowsTheAppearance) {
     App app;
-    EXPECT_EQ(app.theme().name, ui::light_theme_name);
+    EXPECT_EQ(ui::theme(app).name, ui::light_theme_name);
     app.update(Message::Appearance{toolkit::Appearance::Dark});
-    EXPECT_EQ(app.theme().name, ui::dark_theme_name);
+    EXPECT_EQ(ui::theme(app).name, ui::dark_theme_name);
 }
 
-TEST(Program, AppliesMessagesAndIgnoresForeignPayloads) {
-    AppProgram program(test::on_login());
-    EXPECT_EQ(program.update(toolkit::Payload(Message{Message::EmailChanged{"ada"}})),
-              toolkit::Task::none());
-    EXPECT_EQ(program.app().screen.login()->email, "ada");
-    // A variant struct on its own is not a Message and reaches no arm.
-    EXPECT_EQ(program.update(toolkit::Payload(Message::Quit{})), toolkit::Task::none());
-    EXPECT_EQ(program.update(toolkit::Payload(Message{Message::Quit{}})),
-              act(toolkit::Action::Kind::Quit));
-    EXPECT_EQ(program.subscriptions().size(), 4u);
-    EXPECT_EQ(program.title(), "Brambleview");
+TEST(View, TheTitleCountsTheListedUnreadOnTheInboxOnly) {
+    auto app = test::on_inbox();
+    api::ConversationsPage page;
+    page.conversations = {test::row("a", std::numeric_limits<std::uint32_t>::max()),
+                          test::row("b", 4)};
+    app.update(Message::ListLoaded{StatusFilter::All, page});
+    EXPECT_EQ(ui::title(app), "(3) Brambleview") << "the sum wraps at 2^32";
+    app.update(Message::SignOut{});
+    EXPECT_EQ(ui::title(app), "Brambleview");
 }
 
 } // namespace

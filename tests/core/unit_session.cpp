@@ -1,7 +1,7 @@
 // The session flow: restore at start, the sign-in card, signing out, failures and ending.
 
 #include "fixtures.hpp"
-#include "main/session.hpp"
+#include "core/session.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Shorthands for the tasks the core returns.
 
-#include "main/command.hpp"
-#include "main/message.hpp"
+#include "core/command.hpp"
+#include "core/message.hpp"
 #include "toolkit/payload.hpp"
 #include "toolkit/task.hpp"
 

@@ -1,10 +1,10 @@
-#include "main/dispatch.hpp"
-#include "main/inbox.hpp"
-#include "main/mapping.hpp"
-#include "main/message.hpp"
-#include "main/session.hpp"
-#include "main/state.hpp"
-#include "main/tasks.hpp"
+#include "core/dispatch.hpp"
+#include "core/inbox.hpp"
+#include "core/mapping.hpp"
+#include "core/message.hpp"
+#include "core/session.hpp"
+#include "core/state.hpp"
+#include "core/tasks.hpp"
 
 #include <string>
 #include <utility>
