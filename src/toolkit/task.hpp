@@ -11,6 +11,8 @@
 
 namespace bv::toolkit {
 
+struct Task;
+
 enum class Appearance { Unknown, Light, Dark };
 
 using WindowId = std::uint64_t;
@@ -23,10 +25,15 @@ struct Action {
         WriteClipboard,  // `text`
         QueryAppearance, // answer through `on_appearance`
         Quit,            // end the event loop
+        // The platform's file-open dialog with several files selectable, shown without blocking
+        // the window; when it closes, `on_files(text, paths)` gives the task to run next (no
+        // paths when it was cancelled).
+        PickFiles,
     };
     Kind kind = Kind::Quit;
     std::string text;
     Payload (*on_appearance)(Appearance) = nullptr;
+    Task (*on_files)(const std::string& text, std::vector<std::string> paths) = nullptr;
     friend bool operator==(const Action&, const Action&) = default;
 };
 

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
@@ -322,7 +323,29 @@ private:
             quit_requested_ = true;
             QCoreApplication::exit(0);
             break;
+        case Action::Kind::PickFiles:
+            pick_files(action);
+            break;
         }
+    }
+
+    // Window-modal and opened with `open()`, so the event loop keeps running (live events, timers)
+    // while the agent chooses. Whatever way it closes, `on_files` runs exactly once.
+    void pick_files(const Action& action) {
+        auto* dialog = new QFileDialog(window_.get());
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        const auto then = action.on_files;
+        QObject::connect(dialog, &QFileDialog::finished, window_.get(),
+                         [this, dialog, then, text = action.text](int result) {
+                             std::vector<std::string> paths;
+                             if (result == QDialog::Accepted) {
+                                 for (const auto& file : dialog->selectedFiles())
+                                     paths.push_back(file.toStdString());
+                             }
+                             if (then) run(then(text, std::move(paths)));
+                         });
+        dialog->open();
     }
 
     Program& program_;
