@@ -69,6 +69,8 @@ CURLcode global_init_result = CURLE_OK;
 
 struct Client::Job {
     CURL* easy = nullptr;
+    bool once = false; // a change: it may reach the service at most once
+    int attempts = 0;  // requests about to go out for this transfer
     std::optional<std::size_t> limit;
     Outcome outcome;
     CURLcode result = CURLE_OK;
@@ -104,6 +106,18 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* arg) 
     }
     job.outcome.body.insert(job.outcome.body.end(), data, data + n);
     return n;
+}
+
+// Called by libcurl on the transfer thread just before a request goes out on a connection. When a
+// kept-alive connection dies after the request was written but before any answer byte, libcurl
+// sends the same request again on a new connection. The service may have read and applied the
+// first one, so a change never goes out a second time: the transfer ends without an answer
+// instead. Refusing libcurl's rewind of the body would not be enough: a POST without a body
+// needs no rewind and would still go out twice.
+int before_request(void* arg, char*, char*, int, int) {
+    auto& job = *static_cast<Client::Job*>(arg);
+    ++job.attempts;
+    return job.once && job.attempts > 1 ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
 }
 
 } // namespace
@@ -234,6 +248,11 @@ Outcome Client::perform(const Transfer& transfer) {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &job);
     curl_easy_setopt(e, CURLOPT_PRIVATE, static_cast<void*>(&job));
+    // Connections stay shared with reads; only the silent second sending is refused. A read may
+    // be asked again: it changes nothing.
+    job.once = transfer.method != Transfer::Method::Get;
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, before_request);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, static_cast<void*>(&job));
 
     std::vector<std::string> lines = transfer.headers;
     std::unique_ptr<curl_mime, MimeDeleter> mime;

@@ -5,13 +5,60 @@
 #include <openssl/ssl.h>
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <utility>
 
 namespace bv::test {
+
+namespace {
+
+// One request, head and body (by its Content-Length), or what came before the peer stopped.
+std::string read_whole_request(SSL* ssl) {
+    std::string request;
+    char buffer[16384];
+    std::size_t head_end = std::string::npos;
+    std::size_t total = std::string::npos;
+    while (total == std::string::npos || request.size() < total) {
+        const int n = SSL_read(ssl, buffer, sizeof buffer);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+        if (head_end == std::string::npos) {
+            head_end = request.find("\r\n\r\n");
+            if (head_end == std::string::npos) continue;
+            std::string head = request.substr(0, head_end);
+            std::transform(head.begin(), head.end(), head.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const auto at = head.find("\r\ncontent-length:");
+            const std::size_t length =
+                at == std::string::npos ? 0 : std::stoul(head.substr(at + 17));
+            total = head_end + 4 + length;
+        }
+    }
+    return request;
+}
+
+SSL_CTX* server_context() {
+    const auto& ca = process_test_ca();
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, ca.server_cert.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, ca.server_key.c_str(), SSL_FILETYPE_PEM) != 1) {
+        SSL_CTX_free(ctx);
+        throw std::runtime_error("raw server: TLS setup");
+    }
+    return ctx;
+}
+
+std::string answer_200(const std::string& body, bool close) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + (close ? "\r\nConnection: close" : "") + "\r\n\r\n" + body;
+}
+
+} // namespace
 
 TestServer::TestServer() {
     auto& server = https_.server();
@@ -80,14 +127,8 @@ int TestServer::arrived() const {
     return arrived_;
 }
 
-RawServer::RawServer(std::string body)
-    : answer_("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body) {
-    const auto& ca = process_test_ca();
-    ctx_ = SSL_CTX_new(TLS_server_method());
-    if (!ctx_ || SSL_CTX_use_certificate_chain_file(ctx_, ca.server_cert.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(ctx_, ca.server_key.c_str(), SSL_FILETYPE_PEM) != 1)
-        throw std::runtime_error("raw server: TLS setup");
+RawServer::RawServer(std::string body) : answer_(answer_200(body, true)) {
+    ctx_ = server_context();
     SSL_CTX_set_alpn_select_cb(ctx_, &RawServer::select_protocol, this);
     thread_ = std::thread([this] { serve(); });
 }
@@ -129,30 +170,6 @@ int RawServer::select_protocol(ssl_st*, const unsigned char** out, unsigned char
     return SSL_TLSEXT_ERR_OK;
 }
 
-std::string RawServer::read_request(ssl_st* ssl) {
-    std::string request;
-    char buffer[16384];
-    std::size_t head_end = std::string::npos;
-    std::size_t total = std::string::npos;
-    while (total == std::string::npos || request.size() < total) {
-        const int n = SSL_read(ssl, buffer, sizeof buffer);
-        if (n <= 0) break;
-        request.append(buffer, static_cast<std::size_t>(n));
-        if (head_end == std::string::npos) {
-            head_end = request.find("\r\n\r\n");
-            if (head_end == std::string::npos) continue;
-            std::string head = request.substr(0, head_end);
-            std::transform(head.begin(), head.end(), head.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            const auto at = head.find("\r\ncontent-length:");
-            const std::size_t length =
-                at == std::string::npos ? 0 : std::stoul(head.substr(at + 17));
-            total = head_end + 4 + length;
-        }
-    }
-    return request;
-}
-
 void RawServer::serve() {
     for (;;) {
         const int fd = ::accept(listener_.fd(), nullptr, nullptr);
@@ -160,12 +177,63 @@ void RawServer::serve() {
         SSL* ssl = SSL_new(ctx_);
         SSL_set_fd(ssl, fd);
         if (SSL_accept(ssl) == 1) {
-            auto request = read_request(ssl);
+            auto request = read_whole_request(ssl);
             {
                 std::lock_guard lock(mutex_);
                 requests_.push_back(std::move(request));
             }
             SSL_write(ssl, answer_.data(), static_cast<int>(answer_.size()));
+            SSL_shutdown(ssl);
+        }
+        SSL_free(ssl);
+        ::close(fd);
+    }
+}
+
+LosingServer::LosingServer(std::string body) : body_(std::move(body)) {
+    ctx_ = server_context();
+    thread_ = std::thread([this] { serve(); });
+}
+
+LosingServer::~LosingServer() {
+    ::shutdown(listener_.fd(), SHUT_RDWR); // ends the blocked accept
+    thread_.join();
+    SSL_CTX_free(ctx_);
+}
+
+std::string LosingServer::base() const {
+    return listener_.base_url();
+}
+
+std::vector<LosingServer::Seen> LosingServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void LosingServer::keep(int connection, std::string request) {
+    if (request.empty()) return; // a connection that sent nothing
+    std::lock_guard lock(mutex_);
+    requests_.push_back({connection, std::move(request)});
+}
+
+void LosingServer::serve() {
+    for (int connection = 0;; ++connection) {
+        const int fd = ::accept(listener_.fd(), nullptr, nullptr);
+        if (fd < 0) return;
+        // Only a safety net: a client that never sends the request it should does not keep the
+        // test from ending.
+        const timeval patience{20, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        SSL* ssl = SSL_new(ctx_);
+        SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) == 1) {
+            keep(connection, read_whole_request(ssl));
+            const auto answer = answer_200(body_, connection != 0);
+            SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+            if (connection == 0) {
+                // The next request on the kept-alive connection is read whole and never answered.
+                keep(connection, read_whole_request(ssl));
+            }
             SSL_shutdown(ssl);
         }
         SSL_free(ssl);

@@ -77,7 +77,6 @@ private:
     static int select_protocol(ssl_st* ssl, const unsigned char** out, unsigned char* outlen,
                                const unsigned char* in, unsigned int inlen, void* arg);
     void serve();
-    std::string read_request(ssl_st* ssl);
 
     std::string answer_;
     ssl_ctx_st* ctx_ = nullptr;
@@ -86,6 +85,37 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> offered_;
     std::vector<std::string> requests_;
+};
+
+// A bare TLS server on loopback whose first connection loses an answer: it answers the first
+// request on it with status 200 and keeps the connection open, then reads the next request whole
+// and closes the connection without answering. Every later connection is answered like RawServer
+// does. It records each request with the number of the connection it came on, from 0.
+class LosingServer {
+public:
+    explicit LosingServer(std::string body);
+    ~LosingServer();
+    LosingServer(const LosingServer&) = delete;
+    LosingServer& operator=(const LosingServer&) = delete;
+
+    struct Seen {
+        int connection;
+        std::string request; // head and body
+    };
+
+    std::string base() const;
+    std::vector<Seen> requests() const;
+
+private:
+    void serve();
+    void keep(int connection, std::string request);
+
+    std::string body_;
+    ssl_ctx_st* ctx_ = nullptr;
+    Port listener_{true};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<Seen> requests_;
 };
 
 } // namespace bv::test
