@@ -414,10 +414,20 @@ public:
             tree_.nodes_[self].kind = Kind::Unsigned;
             tree_.nodes_[self].number.u = v.get<std::uint64_t>();
             break;
-        case Json::value_t::number_integer:
-            tree_.nodes_[self].kind = Kind::Signed;
-            tree_.nodes_[self].number.i = v.get<std::int64_t>();
+        case Json::value_t::number_integer: {
+            // A value built in C++ from a signed type (json{{"total", 5}}) holds a signed integer
+            // whatever its sign; only a negative one stays Signed, so that unsigned fields read
+            // the rest. nlohmann's parser gives "-0" as this same signed 0, so it reads as 0.
+            const auto i = v.get<std::int64_t>();
+            if (i >= 0) {
+                tree_.nodes_[self].kind = Kind::Unsigned;
+                tree_.nodes_[self].number.u = static_cast<std::uint64_t>(i);
+            } else {
+                tree_.nodes_[self].kind = Kind::Signed;
+                tree_.nodes_[self].number.i = i;
+            }
             break;
+        }
         case Json::value_t::number_float:
             tree_.nodes_[self].kind = Kind::Float;
             tree_.nodes_[self].number.d = v.get<double>();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -222,6 +225,55 @@ TEST(Readers, FromTextAndFromValue) {
     EXPECT_EQ(lossy_vec<Attachment>(Json(nullptr)), std::vector<Attachment>{});
     EXPECT_FALSE(lossy_vec<Attachment>(Json::object()));
     EXPECT_FALSE(lossy_vec<Attachment>(Json("[]")));
+}
+
+TEST(Readers, ValuesBuiltInCodeReadLikeParsedOnes) {
+    // Integers built in C++ from signed types are signed JSON integers whatever their sign; the
+    // number rules of the text still hold: negative, fractional and too large values are refused.
+    struct Count {
+        const char* name;
+        Json value;
+        std::optional<std::uint32_t> total; // none: refused
+    };
+    const Count counts[] = {
+        {"int", 5, 5},
+        {"zero", 0, 0},
+        {"long long at the 32-bit top", 4'294'967'295LL, 4'294'967'295u},
+        {"long long past it", 4'294'967'296LL, std::nullopt},
+        {"unsigned", 7u, 7},
+        {"negative int", -1, std::nullopt},
+        {"lowest int64", std::numeric_limits<std::int64_t>::min(), std::nullopt},
+        {"double", 5.0, std::nullopt},
+        {"text", "5", std::nullopt},
+    };
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.name);
+        const auto read = read_from_value<Counts>(Json{{"total", c.value}});
+        EXPECT_EQ(read.has_value(), c.total.has_value());
+        if (read && c.total) {
+            EXPECT_EQ(read->total, *c.total);
+        }
+    }
+
+    // 64-bit sizes in a lenient list: built rows read as the same rows parsed from text.
+    const Json built =
+        Json::array({Json{{"id", "a"}, {"size", 1024}}, Json{{"id", "b"}, {"size", -1}},
+                     Json{{"id", "c"}, {"size", std::numeric_limits<std::int64_t>::max()}},
+                     Json{{"id", "d"}, {"size", std::numeric_limits<std::uint64_t>::max()}}});
+    const auto from_code = lossy_vec<Attachment>(built);
+    const auto from_text = lossy_vec<Attachment>(Json::parse(built.dump()));
+    ASSERT_TRUE(from_code);
+    EXPECT_EQ(from_code, from_text);
+    ASSERT_EQ(from_code->size(), 3u);
+    EXPECT_EQ((*from_code)[0].size, 1024u);
+    EXPECT_EQ((*from_code)[1].id, "c");
+    EXPECT_EQ((*from_code)[1].size, 9'223'372'036'854'775'807u);
+    EXPECT_EQ((*from_code)[2].size, std::numeric_limits<std::uint64_t>::max());
+
+    const auto row = read_from_value<ConversationSummary>(Json{{"id", "c1"}, {"unreadCount", 3}});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->unread_count, 3u);
+    EXPECT_FALSE(read_from_value<ConversationSummary>(Json{{"id", "c1"}, {"unreadCount", -3}}));
 }
 
 } // namespace
