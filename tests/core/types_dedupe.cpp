@@ -26,10 +26,11 @@ TEST(Dedupe, ForgetsTheOldestPastTwoHundredAndRepeatsKeepTheirPlace) {
     // A repeat does not refresh "id0": it stays the oldest.
     EXPECT_FALSE(dedupe.first_time("id0"));
     EXPECT_TRUE(dedupe.first_time("id200"));
-    EXPECT_EQ(dedupe.ids().size(), 200u);
+    ASSERT_EQ(dedupe.ids().size(), 200u);
     EXPECT_EQ(dedupe.ids().front(), "id1");
     // "id0" was forgotten, so it is new again, and now "id1" goes.
     EXPECT_TRUE(dedupe.first_time("id0"));
+    ASSERT_EQ(dedupe.ids().size(), 200u);
     EXPECT_EQ(dedupe.ids().front(), "id2");
     EXPECT_FALSE(dedupe.first_time("id200"));
 }

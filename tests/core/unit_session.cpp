@@ -1,7 +1,7 @@
 // The session flow: restore at start, the sign-in card, signing out, failures and ending.
 
-#include "fixtures.hpp"
 #include "core/session.hpp"
+#include "fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -71,9 +71,11 @@ TEST(SignInCard, TypingStoresTheTextAndClearsTheError) {
     auto app = test::on_login(
         Login{.email = "a", .password = "", .busy = true, .error = Key::WrongCredentials});
     EXPECT_EQ(app.update(Message::EmailChanged{"ada@example.com"}), Task::none());
+    ASSERT_NE(app.screen.login(), nullptr);
     EXPECT_EQ(*app.screen.login(), (Login{"ada@example.com", "", true, std::nullopt}));
     app.screen.login()->error = Key::WrongCredentials;
     EXPECT_EQ(app.update(Message::PasswordChanged{" secret "}), Task::none());
+    ASSERT_NE(app.screen.login(), nullptr);
     EXPECT_EQ(*app.screen.login(), (Login{"ada@example.com", " secret ", true, std::nullopt}));
 }
 
@@ -110,6 +112,7 @@ TEST(SignInCard, SubmitSendsTheTrimmedAddressOnlyWhenBothAreGiven) {
         SCOPED_TRACE(c.name);
         auto app = test::on_login(c.before);
         EXPECT_EQ(app.update(Message::SubmitSignIn{}), c.task);
+        ASSERT_NE(app.screen.login(), nullptr);
         EXPECT_EQ(*app.screen.login(), c.after);
     }
 }
@@ -119,6 +122,7 @@ TEST(SignInCard, AFailedSignInKeepsTheAddressAndEmptiesThePassword) {
     const auto task =
         app.update(Message::SignedIn{std::unexpected(test::failure(Kind::BadCredentials))});
     EXPECT_EQ(task, Task::none()) << "the stored token is not touched";
+    ASSERT_NE(app.screen.login(), nullptr);
     EXPECT_EQ(*app.screen.login(), (Login{"ada@example.com", "", false, Key::WrongCredentials}));
 }
 
@@ -154,6 +158,7 @@ TEST(Fail, ARefusedSessionEndsTheInboxAndOtherFailuresGoToItsErrorLine) {
     EXPECT_EQ(app.screen, Screen::sign_in(Key::SessionExpired));
 
     // A second failure after the card is shown changes nothing there.
+    ASSERT_NE(app.screen.login(), nullptr) << "the refused session left the inbox shown";
     app.screen.login()->email = "typed";
     EXPECT_EQ(app.fail(test::failure(Kind::Network)), Task::none());
     EXPECT_EQ(*app.screen.login(), (Login{"typed", "", false, Key::SessionExpired}));

@@ -1,6 +1,6 @@
-#include "fixtures.hpp"
 #include "core/mapping.hpp"
 #include "core/subscriptions.hpp"
+#include "fixtures.hpp"
 #include "realtime/session.hpp"
 
 #include <gtest/gtest.h>
@@ -37,13 +37,18 @@ TEST(Subscriptions, TheWindowAndMenuStreamsAlwaysRunAndTheRefreshOnlyOnTheInbox)
 
     // A change of status keeps the channel; another token is another connection.
     app.screen.workspace()->session.user.status = "AWAY";
-    EXPECT_EQ(app.subscription()[4].key, live.key);
+    const auto same = app.subscription();
+    ASSERT_EQ(same.size(), 6u);
+    EXPECT_EQ(same[4].key, live.key);
     app.screen.workspace()->session.token = "tok-2";
-    EXPECT_NE(app.subscription()[4].key, live.key);
+    const auto other = app.subscription();
+    ASSERT_EQ(other.size(), 6u);
+    EXPECT_NE(other[4].key, live.key);
 }
 
 TEST(Subscriptions, WindowEventsBecomeTheirMessages) {
     const auto subs = App{}.subscription();
+    ASSERT_GE(subs.size(), 3u);
     EXPECT_EQ(subs[0].on_focus(true), toolkit::Payload(Message{Message::WindowFocused{true}}));
     EXPECT_EQ(subs[0].on_focus(false), toolkit::Payload(Message{Message::WindowFocused{false}}));
     EXPECT_EQ(subs[1].on_appearance(toolkit::Appearance::Dark),

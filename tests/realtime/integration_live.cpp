@@ -143,12 +143,18 @@ TEST_F(LiveChannel, AnnouncesTheAgentWithItsCurrentStatus) {
         ASSERT_TRUE(wait_until([&] { return server.events("join-agent").size() == announcements; }))
             << server.state().dump();
 
-        const auto handshake = server.entries("handshake").back();
+        const auto handshakes = server.entries("handshake");
+        ASSERT_FALSE(handshakes.empty());
+        const auto handshake = handshakes.back();
         EXPECT_EQ(handshake["authorization"], "Bearer " + c.token);
         EXPECT_EQ(handshake["auth"], (json{{"token", c.token}}));
-        EXPECT_EQ(server.entries("me").back()["authorization"], "Bearer " + c.token);
+        const auto checks = server.entries("me");
+        ASSERT_FALSE(checks.empty()) << "the status was not checked";
+        EXPECT_EQ(checks.back()["authorization"], "Bearer " + c.token);
 
-        const auto announcement = server.events("join-agent").back();
+        const auto announcements_seen = server.events("join-agent");
+        ASSERT_EQ(announcements_seen.size(), announcements);
+        const auto announcement = announcements_seen.back();
         json expected{{"agentId", "agent-1"},
                       {"deviceId", "desktop-linux-x86_64"},
                       {"tenantId", "tenant-1"},
@@ -240,8 +246,9 @@ TEST_F(LiveChannel, CarriesJoinAndLeaveToTheServiceAndDropsCommandsOfEndedSessio
     ASSERT_TRUE(wait_until([&] { return rooms().size() == 3; }));
     EXPECT_EQ(rooms(), (std::vector<std::string>{"join-conversation c1", "leave-conversation c1",
                                                  "join-conversation c2"}));
-    EXPECT_EQ(server.events("join-conversation")[0]["args"],
-              json::parse(R"([{"conversationId":"c1"}])"));
+    const auto joins = server.events("join-conversation");
+    ASSERT_EQ(joins.size(), 2u);
+    EXPECT_EQ(joins[0]["args"], json::parse(R"([{"conversationId":"c1"}])"));
 
     server.post("/test/close", {{"mode", "disconnect"}});
     EXPECT_TRUE(holds<Event::Disconnected>(sink->take()));
@@ -250,7 +257,9 @@ TEST_F(LiveChannel, CarriesJoinAndLeaveToTheServiceAndDropsCommandsOfEndedSessio
     first.send({Command::Kind::Join, "old"});
     second.send({Command::Kind::Join, "new"});
     ASSERT_TRUE(wait_until([&] { return rooms().size() == 4; }));
-    EXPECT_EQ(rooms().back(), "join-conversation new");
+    const auto all_rooms = rooms();
+    ASSERT_FALSE(all_rooms.empty());
+    EXPECT_EQ(all_rooms.back(), "join-conversation new");
     EXPECT_EQ(rooms().size(), 4u) << "a command of an ended session went out";
 }
 
@@ -263,8 +272,11 @@ TEST_F(LiveChannel, SendsHeartbeatsOnSchedule) {
     connected(*sink);
     ASSERT_TRUE(wait_until([&] { return server.events("heartbeat").size() >= 4; }));
 
-    const auto announced = server.events("join-agent").at(0)["at"].get<long>();
+    const auto announcements = server.events("join-agent");
+    ASSERT_EQ(announcements.size(), 1u);
+    const auto announced = announcements[0]["at"].get<long>();
     const auto beats = server.events("heartbeat");
+    ASSERT_GE(beats.size(), 4u);
     EXPECT_GE(beats[0]["at"].get<long>() - announced, 250) << "the first heartbeat came early";
     for (std::size_t i = 0; i < beats.size(); ++i) {
         SCOPED_TRACE("heartbeat " + std::to_string(i));
@@ -298,6 +310,7 @@ TEST_F(LiveChannel, CatchesUpHeartbeatsMissedWhileTheOutputWasFull) {
         ASSERT_TRUE(sink->take().has_value());
     ASSERT_TRUE(wait_until([&] { return server.events("heartbeat").size() >= blocked + 5; }));
     const auto beats = server.events("heartbeat");
+    ASSERT_GE(beats.size(), blocked + 5);
     const auto span = beats[blocked + 4]["at"].get<long>() - beats[blocked]["at"].get<long>();
     EXPECT_LT(span, 80) << "missed heartbeats were not sent one after another";
 }
@@ -359,7 +372,7 @@ TEST_F(LiveChannel, ReconnectsAfterTheServiceEndsTheConnection) {
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_TRUE(lines[0].starts_with("[brambleview] socket error: ")) << lines[0];
         } else {
-            EXPECT_TRUE(lines.empty()) << lines.front();
+            EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines.front());
         }
     }
 }
@@ -451,9 +464,9 @@ TEST_F(LiveChannel, RefusesACertificateMadeForAnotherHost) {
         start(identity("https://127.0.0.2:" + std::to_string(server.port())), sink, fast());
     EXPECT_TRUE(holds<Event::Disconnected>(sink->take()));
     stream.reset();
-    ASSERT_FALSE(errors.lines().empty());
-    EXPECT_TRUE(errors.lines()[0].starts_with("[brambleview] realtime: TLS handshake: "))
-        << errors.lines()[0];
+    const auto lines = errors.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines[0].starts_with("[brambleview] realtime: TLS handshake: ")) << lines[0];
 }
 
 TEST_F(LiveChannel, DeliversAFloodInOrderWithoutOverfillingTheOutput) {
