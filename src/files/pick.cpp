@@ -131,6 +131,8 @@ Result read_one(const std::string& path, const std::function<void(const std::str
     const auto mime = mime_for(name);
     if (!mime) return std::unexpected(Key::FileTypeRejected);
 
+    // The system would cut the path at a NUL byte and read another file than the one named.
+    if (path.find('\0') != std::string::npos) return std::unexpected(Key::FileUnreadable);
     struct stat info {}; // follows symbolic links
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::unexpected(Key::FileUnreadable);

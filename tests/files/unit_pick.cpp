@@ -99,6 +99,7 @@ TEST(ReadPicked, ChecksNameTypeKindAndSizeOfEachFile) {
         {"pipe.txt", Key::FileUnreadable},
         {"dangling.png", Key::FileUnreadable},
         {"absent.txt", Key::FileUnreadable},
+        {std::string("target.bin\0.txt", 15), Key::FileUnreadable}, // not the file it names
     };
     for (const auto& c : cases) {
         std::vector<std::string> reached;
