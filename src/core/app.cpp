@@ -1,4 +1,5 @@
 #include "core/dispatch.hpp"
+#include "core/draft.hpp"
 #include "core/inbox.hpp"
 #include "core/mapping.hpp"
 #include "core/message.hpp"
@@ -148,6 +149,13 @@ Task apply(App& app, Message::WindowFocused m) {
 Task apply(App& app, Message::Appearance m) {
     app.dark = m.appearance == toolkit::Appearance::Dark;
     return Task::none();
+}
+
+Task apply(App& app, Message::UseDraft) {
+    return ai_draft::use(app);
+}
+Task apply(App& app, Message::HideDraft) {
+    return ai_draft::hide(app);
 }
 
 Task apply(App& app, Message::CopyMessage m) {
