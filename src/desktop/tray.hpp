@@ -2,6 +2,11 @@
 // The menu-bar icon: its tooltip and title show the unread sum, its menu opens the window or ends
 // the program. The core holds a `tray::Tray` and talks to the platform's status bar item only
 // through it, on the main thread.
+//
+// This header and tray.cpp are plain C++ (no Qt), so the core can use them. The platform's status
+// bar item (desktop/system_tray.hpp, Qt) is reached through a factory that the program installs
+// once at start (`install_factory`); without one, as in the core's tests, `Tray::create` gives
+// none, which is the same outcome as a platform without a status bar.
 
 #include "toolkit/subscription.hpp"
 
@@ -23,6 +28,10 @@ enum class TrayCommand : std::uint8_t {
 
 namespace tray {
 
+// The menu items' ids, in menu order.
+inline constexpr std::string_view open_id = "open";
+inline constexpr std::string_view quit_id = "quit";
+
 // The platform's status bar item as the core sees it. Called on the main thread only.
 class Surface {
 public:
@@ -30,23 +39,30 @@ public:
     // Both return false when the platform refused; the caller ignores it and tries again on the
     // next change.
     virtual bool set_tooltip(std::string_view text) = 0;
+    // The short text beside the icon; empty shows none. Where the platform shows no text beside
+    // an icon, the surface draws it onto the icon as a badge instead.
     virtual bool set_title(std::string_view text) = 0;
 };
+
+// Makes the status bar item with the two-item menu (open label, quit label), the embedded icon
+// and the tooltip "Brambleview"; none when the platform has none (the factory then has written
+// its "no tray icon" line). Called on the main thread.
+using Factory = std::function<std::shared_ptr<Surface>(std::string_view open_label,
+                                                       std::string_view quit_label)>;
+
+// Installs the factory that `Tray::create` uses, replacing any earlier one; an empty factory
+// removes it. The program installs `desktop::system_tray` once before its event loop starts.
+void install_factory(Factory factory);
 
 // Owns the status bar item; dropping the last copy removes the icon.
 class Tray {
 public:
     explicit Tray(std::shared_ptr<Surface> surface) : surface_(std::move(surface)) {}
 
-    // Builds the icon with its two-item menu and the tooltip "Brambleview", or gives none when
-    // the platform has no status bar. Main thread only.
-    // No status bar item exists on any platform yet: the program runs without the icon, which
-    // is the documented outcome of a failed creation.
-    static std::optional<Tray> create(std::string_view open_label, std::string_view quit_label) {
-        (void)open_label;
-        (void)quit_label;
-        return std::nullopt;
-    }
+    // Builds the icon with its two-item menu and the tooltip "Brambleview" through the installed
+    // factory, or gives none when no factory is installed or the platform has no status bar.
+    // Main thread only.
+    static std::optional<Tray> create(std::string_view open_label, std::string_view quit_label);
 
     void set_tooltip(std::string_view text) const { (void)surface_->set_tooltip(text); }
     void set_title(std::string_view text) const { (void)surface_->set_title(text); }
@@ -57,17 +73,18 @@ private:
     std::shared_ptr<Surface> surface_;
 };
 
+// The menu handler: the platform's menu calls it with the chosen item's id, on the main thread.
+// "open" and "quit" (exactly) queue their command for the running `events` stream; any other id,
+// or a choice while no stream runs, is dropped. Never blocks.
+void choose(std::string_view id);
+
 // The menu's choices as a stream: `deliver` is called for each choice, in order, from the
-// stream's thread and may wait; it returns false once the receiving side is gone. Destroying the
-// returned stream stops it. With no icon the stream runs and never yields.
-inline std::unique_ptr<toolkit::Stream> events(std::function<bool(TrayCommand)> deliver) {
-    struct Idle : toolkit::Stream {
-        std::function<bool(TrayCommand)> deliver;
-    };
-    auto stream = std::make_unique<Idle>();
-    stream->deliver = std::move(deliver);
-    return stream;
-}
+// stream's own thread and may wait; it returns false once the receiving side is gone (the choice
+// is then dropped and forwarding goes on). Starting a stream makes it the one that `choose`
+// feeds, replacing any earlier one. Destroying the returned stream stops it; stop the receiving
+// side first, so that a `deliver` that waits returns. With no icon the stream runs and never
+// yields.
+std::unique_ptr<toolkit::Stream> events(std::function<bool(TrayCommand)> deliver);
 
 } // namespace tray
 } // namespace bv::desktop
