@@ -1,4 +1,5 @@
-// The Socket.IO client over Boost.Beast. Kept in this one file: Beast is slow to compile.
+// The Socket.IO client's connection over Boost.Beast: the one file of the client that holds
+// Beast's templates, slow to compile; the configuration and the origin live in files of their own.
 //
 // One connection is three coroutines on the client's I/O thread, raced with `||`: the reader
 // (answers pings, dispatches events), the writer (the only one that writes, so one write is in
@@ -8,6 +9,7 @@
 #include "realtime/socketio.hpp"
 
 #include "api/http_headers.hpp"
+#include "realtime/origin.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -29,7 +31,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -62,61 +63,6 @@ std::string describe(std::string_view step, const error_code& ec) {
 
 std::string dump(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-struct Origin {
-    std::string host;
-    std::string port = "443";
-    bool ip_literal = false;
-
-    std::string host_header() const {
-        const auto name = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-        return port == "443" ? name : name + ":" + port;
-    }
-};
-
-std::expected<Origin, std::string> parse_origin(std::string_view url) {
-    constexpr std::string_view scheme = "https://";
-    const bool secure = url.size() >= scheme.size() &&
-                        std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
-                            return a == std::tolower(static_cast<unsigned char>(b));
-                        });
-    if (!secure) return std::unexpected("the service address must begin with https://");
-    const auto rest = url.substr(scheme.size());
-    const auto authority = rest.substr(0, rest.find_first_of("/?#"));
-    if (authority.find('@') != std::string_view::npos)
-        return std::unexpected("the service address must not hold user information");
-    Origin origin;
-    std::string_view port;
-    if (authority.starts_with('[')) {
-        const auto close = authority.find(']');
-        if (close == std::string_view::npos)
-            return std::unexpected("the service address has an unclosed [");
-        origin.host = std::string(authority.substr(1, close - 1));
-        const auto after = authority.substr(close + 1);
-        if (!after.empty()) {
-            if (after[0] != ':') return std::unexpected("the service address has a bad port");
-            port = after.substr(1);
-        }
-    } else if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
-        origin.host = std::string(authority.substr(0, colon));
-        port = authority.substr(colon + 1);
-    } else {
-        origin.host = std::string(authority);
-    }
-    if (origin.host.empty()) return std::unexpected("the service address has no host");
-    if (!port.empty()) {
-        const bool digits = port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) {
-                                return c >= '0' && c <= '9';
-                            });
-        if (!digits || std::stoi(std::string(port)) == 0 || std::stoi(std::string(port)) > 65535)
-            return std::unexpected("the service address has a bad port");
-        origin.port = std::string(port);
-    }
-    error_code ec;
-    net::ip::make_address(origin.host, ec);
-    origin.ip_literal = !ec;
-    return origin;
 }
 
 // How a connection ended: cleanly (closed by either side) or with an error.
@@ -555,43 +501,6 @@ void Client::Impl::abort() {
     work_.reset();
     io_.stop();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-}
-
-// ClientBuilder
-
-ClientBuilder& ClientBuilder::header(std::string name, std::string value) {
-    headers_.emplace_back(std::move(name), std::move(value));
-    return *this;
-}
-
-ClientBuilder& ClientBuilder::auth(nlohmann::json auth) {
-    auth_ = std::move(auth);
-    return *this;
-}
-
-ClientBuilder& ClientBuilder::on(std::string event, Handler handler) {
-    handlers_[std::move(event)] = std::move(handler);
-    return *this;
-}
-
-ClientBuilder& ClientBuilder::on_close(std::function<void()> handler) {
-    on_close_ = std::move(handler);
-    return *this;
-}
-
-ClientBuilder& ClientBuilder::on_error(std::function<void(const std::string&)> handler) {
-    on_error_ = std::move(handler);
-    return *this;
-}
-
-ClientBuilder& ClientBuilder::connect_timeout(std::chrono::milliseconds timeout) {
-    connect_timeout_ = timeout;
-    return *this;
-}
-
-const Handler* ClientBuilder::handler(std::string_view event) const {
-    const auto it = handlers_.find(event);
-    return it == handlers_.end() ? nullptr : &it->second;
 }
 
 std::expected<std::unique_ptr<Client>, std::string>
