@@ -1,0 +1,66 @@
+#!/bin/sh
+# notify_env.sh <dunst|no-service|no-bus> <command...>
+# Runs the command with a temporary HOME and XDG_RUNTIME_DIR and, by mode:
+#   dunst       a private session bus and an Xvfb display with dunst owning
+#               org.freedesktop.Notifications; it prints every notification it receives into the
+#               file named by BV_NOTIFY_LOG
+#   no-service  a private session bus on which no notification service runs or can be started
+#   no-bus      no session bus at all
+# The user's own bus and notification daemon are never touched.
+set -eu
+mode=$1
+shift
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT INT TERM
+mkdir -m 700 "$tmp/home" "$tmp/runtime"
+export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" BV_NOTIFY_LOG="$tmp/dunst.log"
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+
+# A bus that starts no service on demand: only what this script runs owns a name.
+cat >"$tmp/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+
+status=0
+case $mode in
+dunst)
+    # dunst needs a display; it owns its name a few tens of milliseconds after starting.
+    dbus-run-session --config-file="$tmp/bus.conf" -- \
+        xvfb-run -a -s "-screen 0 640x480x24" sh -c '
+            dunst -print >"$BV_NOTIFY_LOG" 2>/dev/null &
+            daemon=$!
+            status=0
+            if gdbus wait --session --timeout 10 org.freedesktop.Notifications; then
+                "$@" || status=$?
+            else
+                echo "dunst did not start" >&2
+                status=1
+            fi
+            kill "$daemon" 2>/dev/null || true
+            wait "$daemon" 2>/dev/null || true
+            exit "$status"' sh "$@" || status=$?
+    ;;
+no-service)
+    dbus-run-session --config-file="$tmp/bus.conf" -- "$@" || status=$?
+    ;;
+no-bus)
+    "$@" || status=$?
+    ;;
+*)
+    echo "unknown mode $mode" >&2
+    exit 2
+    ;;
+esac
+exit "$status"
