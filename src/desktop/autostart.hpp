@@ -43,13 +43,15 @@ std::optional<bool> set_starts_at_login(bool on);
 std::string launch_agent_plist(const LoginEntry& entry);
 
 // The freedesktop autostart entry for the entry, with the path as the only word of `Exec`,
-// quoted so that blanks, quotes, backslashes, `$` and `%` reach the program unchanged. Pure.
+// quoted so that blanks, quotes, backslashes, `$` and `%` reach the program unchanged; empty when
+// the path holds a byte that a desktop entry cannot carry. Pure.
 std::string autostart_desktop_entry(const LoginEntry& entry);
 
 // One argument of a desktop entry's `Exec` key, quoted as the desktop-entry rules ask (in double
 // quotes, `"` `` ` `` `$` `\` escaped by a backslash, `%` doubled) and then escaped as a string
-// value (backslashes doubled; line feed, tab and carriage return as \n, \t, \r). None when the
-// text holds another control character, which a desktop entry cannot carry. Pure.
+// value, which comes first when the entry is read (every backslash doubled; line feed, tab and
+// carriage return as \n, \t, \r). So `$` is written `\\$` and `\` four times. None when the text
+// holds another control character, which a desktop entry cannot carry. Pure.
 std::optional<std::string> desktop_exec_argument(std::string_view argument);
 
 } // namespace bv::desktop
