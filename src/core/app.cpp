@@ -141,6 +141,10 @@ Task apply(App& app, Message::Tick) {
     return inbox::tick(app);
 }
 
+Task apply(App& app, Message::Realtime m) {
+    return app.on_realtime(std::move(m.event));
+}
+
 Task apply(App& app, Message::WindowFocused m) {
     app.focused = m.focused;
     return Task::none();

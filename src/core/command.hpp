@@ -81,11 +81,21 @@ struct MarkRead {
     friend bool operator==(const MarkRead&, const MarkRead&) = default;
 };
 
+// The live inbox and the desktop.
+
+// Shows one system notification; ends in Message::Noop whatever happened.
+struct Notify {
+    std::string title;
+    std::string body;
+    friend bool operator==(const Notify&, const Notify&) = default;
+};
+
 } // namespace command
 
 using Command =
     std::variant<command::Restore, command::SignIn, command::StoreToken, command::ClearToken,
                  command::ForgetSession, command::ReadAutostart, command::NotificationPermission,
-                 command::LoadList, command::LoadDetail, command::LoadTeam, command::MarkRead>;
+                 command::LoadList, command::LoadDetail, command::LoadTeam, command::MarkRead,
+                 command::Notify>;
 
 } // namespace bv

@@ -164,6 +164,9 @@ struct App {
     toolkit::Task load_team(std::string_view id) const;
     toolkit::Task mark_read(std::string_view id) const;
 
+    // Applies one event of the live channel to the inbox (live.cpp).
+    toolkit::Task on_realtime(realtime::Event event);
+
     // The sum of the listed conversations' unread counts (wrapping at 2^32); 0 off the inbox.
     std::uint32_t unread_sum() const;
 

@@ -1,5 +1,6 @@
 #include "main/effects.hpp"
 
+#include "main/effects_desktop.hpp"
 #include "session_store/session_store.hpp"
 
 #include <utility>
@@ -42,16 +43,6 @@ struct Runner {
         return noop();
     }
 
-    Message operator()(const command::ReadAutostart&) const {
-        // Start at login is not managed by the program yet: the state stays unknown.
-        return Message::Autostart{AutostartState::Unknown};
-    }
-
-    Message operator()(const command::NotificationPermission&) const {
-        // System notifications are not part of the program yet: nothing to ask for.
-        return noop();
-    }
-
     Message operator()(const command::LoadList& c) const {
         return Message::ListLoaded{c.filter, api.conversations(c.token, c.filter)};
     }
@@ -73,6 +64,11 @@ struct Runner {
         (void)api.mark_read(c.token, c.id);
         return noop();
     }
+
+    // The desktop's commands (effects_desktop.cpp).
+    Message operator()(const command::ReadAutostart& c) const { return effects::run(c); }
+    Message operator()(const command::NotificationPermission& c) const { return effects::run(c); }
+    Message operator()(const command::Notify& c) const { return effects::run(c); }
 };
 
 } // namespace
