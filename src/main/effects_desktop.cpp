@@ -1,5 +1,7 @@
 #include "main/effects_desktop.hpp"
 
+#include "notify/show.hpp"
+
 namespace bv::effects {
 
 Message run(const command::ReadAutostart&) {
@@ -8,12 +10,13 @@ Message run(const command::ReadAutostart&) {
 }
 
 Message run(const command::NotificationPermission&) {
-    // Delivered once the platform's notification service is wired in.
+    // Nothing is kept of the answer: every notification is attempted regardless.
+    notify::prepare();
     return Message::Noop{};
 }
 
-Message run(const command::Notify&) {
-    // Delivered once the platform's notification service is wired in.
+Message run(const command::Notify& command) {
+    notify::show(command.title, command.body);
     return Message::Noop{};
 }
 
