@@ -1,8 +1,9 @@
 // Brambleview Desktop: the agent inbox of the live-chat service, in one window.
 
+#include "core/state.hpp"
+#include "desktop/system_tray.hpp"
 #include "main/effects.hpp"
 #include "main/program.hpp"
-#include "core/state.hpp"
 #include "toolkit/program.hpp"
 
 #if __has_include("embedded/assets_icon.hpp")
@@ -14,6 +15,9 @@
 #include <utility>
 
 int main() {
+    // The core creates the menu-bar icon through this factory (desktop/tray.hpp); it runs on the
+    // main thread once the application object exists.
+    bv::desktop::tray::install_factory(&bv::desktop::system_tray);
     auto [app, start] = bv::App::boot(bv::toolkit::system_locale());
     const bv::Effects effects(app.api);
     bv::AppProgram program(std::move(app));
