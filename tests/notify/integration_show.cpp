@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -94,6 +95,10 @@ TEST(Dunst, ReceivesEachNotificationFromWorkerThreadsAsSent) {
         EXPECT_EQ(count(printed, "body: '" + c.body_sent + "'\n"), 1u) << c.name << "\n" << printed;
     }
     EXPECT_EQ(count(printed, "appname: 'Brambleview'\n"), cases.size()) << printed;
+
+    // The notifications as the daemon received them, kept with the screenshots.
+    std::filesystem::create_directories(BV_SCREENSHOT_DIR);
+    std::ofstream(BV_SCREENSHOT_DIR "/notifications_received.txt") << printed;
 }
 
 // No server on the bus, or no bus at all: one line each, and nothing else happens.
