@@ -2,7 +2,10 @@
 
 #include "api/records.hpp"
 #include "core/message.hpp"
+#include "notify/preview.hpp"
 #include "text/digest.hpp"
+#include "time/short_stamp.hpp"
+#include "ui/shown.hpp"
 #include "ui/theme.hpp"
 
 namespace bv::ui {
@@ -12,13 +15,19 @@ using toolkit::Element;
 using toolkit::Length;
 
 ConversationRow ConversationRow::of(Lang lang, const api::ConversationSummary& summary,
-                                    bool selected) {
+                                    bool selected, std::chrono::system_clock::time_point now) {
     ConversationRow row{
         .lang = lang, .id = summary.id, .unread = summary.unread_count, .selected = selected};
     if (summary.visitor) {
-        row.name = summary.visitor->name();
+        row.name = visitor_name(*summary.visitor);
         row.online = summary.visitor->is_online;
     }
+    const auto& last = summary.last_message;
+    const auto& stamp = last && last->created_at ? last->created_at : summary.updated_at;
+    row.time =
+        time::short_stamp(stamp ? std::optional<std::string_view>(*stamp) : std::nullopt, now);
+    if (last) row.preview = notify::preview(last->content);
+    row.site = site_name(summary.visitor);
     return row;
 }
 
@@ -26,7 +35,8 @@ std::uint64_t ConversationRow::digest() const {
     text::Digest d;
     d.number(lang).text(id).number(name.has_value());
     if (name) d.text(*name);
-    return d.number(online).number(unread).number(selected).value();
+    d.number(online).text(time).text(preview).text(site);
+    return d.number(unread).number(selected).value();
 }
 
 Element conversation_row(const ConversationRow& row) {
@@ -37,6 +47,8 @@ Element conversation_row(const ConversationRow& row) {
         .content = row.name.value_or(std::string(i18n::t(row.lang, i18n::Key::Visitor))),
         .size = 14,
         .width = Length::fill()});
+    line.children.push_back(
+        toolkit::Text{.content = row.time, .size = 11, .style = panel::secondary});
     if (row.unread > 0) {
         line.children.push_back(toolkit::Container{
             .child = toolkit::Text{.content = std::to_string(row.unread),
@@ -45,8 +57,14 @@ Element conversation_row(const ConversationRow& row) {
             .padding = toolkit::Padding(1, 7),
             .style = unread_badge});
     }
+    toolkit::Column column{.spacing = 3, .width = Length::fill()};
+    column.children.push_back(std::move(line));
+    column.children.push_back(
+        toolkit::Text{.content = row.preview, .size = 13, .style = panel::secondary});
+    column.children.push_back(
+        toolkit::Text{.content = row.site, .size = 11, .style = panel::secondary});
     return Element(toolkit::Button{
-                       .child = std::move(line),
+                       .child = std::move(column),
                        .padding = toolkit::Padding(10, 12),
                        .width = Length::fill(),
                        .style = row_button(row.selected),

@@ -9,6 +9,7 @@
 #include "ui/views.hpp"
 
 #include "support/support.hpp"
+#include "ui/inbox.hpp" // tests/ui
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -301,28 +303,72 @@ TEST_F(Screens, GalleryOfStylesInBothThemes) {
     }
 }
 
-TEST_F(Screens, InboxInBothThemes) {
-    Workspace ws;
-    ws.session.user.name = "Ada Lovelace";
-    ws.list_loaded = true;
-    ws.connection = ConnectionState::Live;
-    ws.counts = {.total = 2, .active = 1, .waiting = 1, .closed = 0};
-    ws.error = i18n::Key::NotAllowed;
-    for (int i = 0; i < 2; ++i) {
-        api::ConversationSummary row;
-        row.id = "c" + std::to_string(i);
-        row.visitor = api::Visitor{};
-        row.visitor->display_name = i == 0 ? "Grace Hopper" : "Alan Turing";
-        row.visitor->is_online = i == 0;
-        row.unread_count = i == 0 ? 3 : 0;
-        ws.conversations.push_back(row);
-    }
-    ws.selected_id = "c1";
-    for (bool dark : {false, true}) {
-        SCOPED_TRACE(theme_word(dark));
-        Still program(workspace(Lang::English, ws, AutostartState::On), dark);
-        Window window(program);
-        ASSERT_TRUE(window.runtime.screenshot(shot(std::string("inbox-") + theme_word(dark))));
+// The inbox in the states an agent meets, in both themes and in English and German (whose
+// labels are the longest).
+TEST_F(Screens, InboxStatesInBothThemesAndLanguages) {
+    struct Case {
+        const char* name;
+        std::function<void(Workspace&)> change;
+        AutostartState autostart;
+    };
+    const Case cases[] = {
+        {"open", [](Workspace&) {}, AutostartState::On},
+        {"team-chat", [](Workspace& ws) { ws.panel = PanelKind::TeamChat; }, AutostartState::Off},
+        {"notes",
+         [](Workspace& ws) {
+             ws.panel = PanelKind::Notes;
+             ws.side_input = "Customer prefers e-mail";
+         },
+         AutostartState::Unknown},
+        {"empty",
+         [](Workspace& ws) {
+             ws.conversations.clear();
+             ws.counts = {};
+             ws.selected_id.reset();
+             ws.detail.reset();
+         },
+         AutostartState::Unknown},
+        {"loading",
+         [](Workspace& ws) {
+             ws.list_loaded = false;
+             ws.connection = ConnectionState::Connecting;
+             ws.detail.reset();
+             ws.team_messages.reset();
+             ws.panel = PanelKind::TeamChat;
+         },
+         AutostartState::Unknown},
+        {"sending",
+         [](Workspace& ws) {
+             ws.composer.text = "Here is the label for your return, and the invoice.";
+             ws.pending_files = {
+                 files::Outgoing{.name = "return-label.pdf",
+                                 .mime = "application/pdf",
+                                 .bytes = std::make_shared<std::vector<std::uint8_t>>(88'000)},
+                 files::Outgoing{.name = "invoice-48-1173.png",
+                                 .mime = "image/png",
+                                 .bytes = std::make_shared<std::vector<std::uint8_t>>(1'572'864)},
+             };
+             ws.sending = true;
+             ws.action_busy = true;
+             ws.hidden_draft = "m5";
+             ws.connection = ConnectionState::Offline;
+             ws.error = i18n::Key::FileTooLarge;
+         },
+         AutostartState::On},
+    };
+    for (const auto& c : cases) {
+        for (bool dark : {false, true}) {
+            for (auto lang : {Lang::English, Lang::German}) {
+                const std::string name = std::string("inbox-") + c.name + "-" + theme_word(dark) +
+                                         "-" + std::string(i18n::code(lang));
+                SCOPED_TRACE(name);
+                auto ws = test::busy_inbox();
+                c.change(ws);
+                Still program(workspace(lang, ws, c.autostart), dark);
+                Window window(program);
+                ASSERT_TRUE(window.runtime.screenshot(shot(name)));
+            }
+        }
     }
 }
 

@@ -3,7 +3,9 @@
 
 #include "toolkit/element.hpp"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,64 @@ inline std::vector<std::string> texts(const toolkit::Element& root) {
 template <class N>
 const N& as(const toolkit::Element& e) {
     return std::get<N>(e.node);
+}
+
+inline bool has_text(const toolkit::Element& root, const std::string& content) {
+    const auto all = texts(root);
+    return std::find(all.begin(), all.end(), content) != all.end();
+}
+
+// Every payload the tree's pressable buttons carry, in order.
+inline std::vector<toolkit::Payload> presses(const toolkit::Element& root) {
+    std::vector<toolkit::Payload> out;
+    walk(root, [&](const toolkit::Element& e) {
+        if (const auto* b = std::get_if<toolkit::Button>(&e.node); b && b->on_press)
+            out.push_back(*b->on_press);
+    });
+    return out;
+}
+
+// What a button shows and does, found by the first text inside it.
+struct ButtonSeen {
+    std::string label;
+    std::optional<toolkit::Payload> on_press;
+    toolkit::Padding padding;
+    toolkit::ButtonStyleFn style;
+};
+
+// Every button of the tree with the texts inside it joined by blanks, in order. Walks the tree
+// with lazy parts built.
+inline std::vector<ButtonSeen> buttons(const toolkit::Element& root) {
+    std::vector<ButtonSeen> out;
+    walk(root, [&](const toolkit::Element& e) {
+        if (const auto* b = std::get_if<toolkit::Button>(&e.node)) {
+            std::string label;
+            for (const auto& t : texts(*b->child))
+                label += (label.empty() ? "" : " ") + t;
+            out.push_back({label, b->on_press, b->padding, b->style});
+        }
+    });
+    return out;
+}
+
+// The button whose joined texts are `label`; fails the test when there is none.
+inline std::optional<ButtonSeen> button(const toolkit::Element& root, const std::string& label) {
+    for (auto& b : buttons(root)) {
+        if (b.label == label) return b;
+    }
+    return std::nullopt;
+}
+
+// The first text element with this content, or none.
+inline std::optional<toolkit::Text> text_of(const toolkit::Element& root,
+                                            const std::string& content) {
+    std::optional<toolkit::Text> found;
+    walk(root, [&](const toolkit::Element& e) {
+        if (const auto* t = std::get_if<toolkit::Text>(&e.node);
+            t && !found && t->content == content)
+            found = *t;
+    });
+    return found;
 }
 
 } // namespace bv::ui::test

@@ -35,6 +35,9 @@ TEST(ConversationRow, TheDigestChangesWithEverythingTheRowShows) {
         {"no name", [](ConversationRow& r) { r.name.reset(); }},
         {"empty name", [](ConversationRow& r) { r.name = ""; }},
         {"presence", [](ConversationRow& r) { r.online = false; }},
+        {"time", [](ConversationRow& r) { r.time = "10:01"; }},
+        {"preview", [](ConversationRow& r) { r.preview = "Hi"; }},
+        {"site", [](ConversationRow& r) { r.site = "shop.example.com"; }},
         {"unread", [](ConversationRow& r) { r.unread = 4; }},
         {"no unread", [](ConversationRow& r) { r.unread = 0; }},
         {"selection", [](ConversationRow& r) { r.selected = true; }},
@@ -83,9 +86,10 @@ TEST(ConversationRow, TheLazyRowShowsThePlainRowAndKeepsItsKey) {
         const auto& button = test::as<toolkit::Button>(built);
         EXPECT_EQ(button.on_press, toolkit::Payload(Message{Message::OpenConversation{row.id}}));
     }
-    EXPECT_EQ(test::texts(conversation_row(sample())), (std::vector<std::string>{"Ada", "3"}));
+    EXPECT_EQ(test::texts(conversation_row(sample())),
+              (std::vector<std::string>{"Ada", "", "3", "", ""}));
     EXPECT_EQ(test::texts(conversation_row({.lang = Lang::German, .id = "c2"})),
-              std::vector<std::string>{"Besucher"});
+              (std::vector<std::string>{"Besucher", "", "", ""}));
 }
 
 } // namespace

@@ -59,16 +59,6 @@ Workspace inbox() {
     return ws;
 }
 
-// Every payload the tree's buttons carry, in order.
-std::vector<Payload> presses(const toolkit::Element& root) {
-    std::vector<Payload> out;
-    test::walk(root, [&](const toolkit::Element& e) {
-        if (const auto* b = std::get_if<toolkit::Button>(&e.node); b && b->on_press)
-            out.push_back(*b->on_press);
-    });
-    return out;
-}
-
 TEST(WorkspaceView, WiresSidebarControls) {
     const auto screen = workspace(Lang::English, inbox(), AutostartState::Unknown);
     const std::vector<Payload> want{
@@ -80,7 +70,7 @@ TEST(WorkspaceView, WiresSidebarControls) {
         Message{Message::SetFilter{StatusFilter::Closed}},
         Message{Message::OpenConversation{"c1"}},
     };
-    EXPECT_EQ(presses(screen), want);
+    EXPECT_EQ(test::presses(screen), want);
     const auto shown = test::texts(screen);
     for (const char* text : {"Ada", "All 5", "Active 3", "Waiting 1", "Closed 1", "Visitor", "2",
                              "Connecting…", "Pick a conversation on the left."}) {

@@ -1,0 +1,165 @@
+// The chat pane: empty states, the thread, the draft banner, the pending files and the composer.
+
+#include "ui/chat.hpp"
+
+#include "core/message.hpp"
+#include "text/trim.hpp"
+#include "ui/human_size.hpp"
+#include "ui/parts.hpp"
+#include "ui/shown.hpp"
+
+namespace bv::ui {
+
+namespace {
+
+using i18n::Key;
+using parts::label;
+using parts::text;
+using toolkit::Align;
+using toolkit::Element;
+using toolkit::Length;
+
+constexpr float draft_max_height = 110;
+
+Element thread(Lang lang, const Workspace& ws, const api::ConversationDetail& detail) {
+    const auto now = std::chrono::system_clock::now();
+    toolkit::Column column{
+        .spacing = 14, .padding = toolkit::Padding(16, 20), .width = Length::fill()};
+    column.children.reserve(detail.messages.size());
+    for (const auto& message : detail.messages)
+        column.children.push_back(lazy_bubble(Bubble::of(lang, ws, message, now)));
+    // Opens on the newest message and stays there as messages arrive.
+    Element list = toolkit::Scrollable{.child = std::move(column), .anchor_bottom = true};
+    list.id = message_list_id;
+    return list;
+}
+
+Element pending_files(const Workspace& ws) {
+    toolkit::WrapRow chips{.spacing = 6};
+    for (std::size_t i = 0; i < ws.pending_files.size(); ++i) {
+        const auto& file = ws.pending_files[i];
+        const auto size = file.bytes ? file.bytes->size() : 0;
+        chips.children.push_back(toolkit::Button{
+            .child = text(line(file.name) + " \u00B7 " + human_size(size) + "  \u00D7", 12),
+            .padding = toolkit::Padding(5, 10),
+            .style = quiet_button,
+            .on_press = toolkit::Payload(Message{Message::RemovePending{i}})});
+    }
+    return toolkit::Container{
+        .child = std::move(chips), .padding = {12, 16, 0, 16}, .width = Length::fill()};
+}
+
+Element composer(Lang lang, const Workspace& ws) {
+    toolkit::Row row{.spacing = 10,
+                     .padding = toolkit::Padding(12, 16),
+                     .width = Length::fill(),
+                     .align_y = Align::End};
+    row.children.push_back(
+        Element(toolkit::Editor{
+                    .content = ws.composer,
+                    .placeholder = label(lang, Key::ComposerPlaceholder),
+                    .size = 15,
+                    .padding = 12,
+                    .min_height = 48,
+                    .max_height = 160,
+                    .on_action = [](const toolkit::EditorAction& action) -> toolkit::Payload {
+                        return Message{Message::ComposerAction{action}};
+                    },
+                    .key_binding = composer_keys})
+            .with_id(composer_id));
+
+    std::optional<toolkit::Payload> attach;
+    if (!ws.sending) attach = toolkit::Payload(Message{Message::AttachFiles{}});
+    row.children.push_back(Element(toolkit::Button{.child = text(label(lang, Key::AttachFile), 13),
+                                                   .padding = toolkit::Padding(10, 12),
+                                                   .style = quiet_button,
+                                                   .on_press = std::move(attach)})
+                               .with_id(attach_button_id));
+
+    std::optional<toolkit::Payload> send;
+    if (!ws.sending && (!text::trim(ws.composer.text).empty() || !ws.pending_files.empty()))
+        send = toolkit::Payload(Message{Message::Send{}});
+    row.children.push_back(Element(toolkit::Button{.child = text(label(lang, Key::Send), 14),
+                                                   .padding = toolkit::Padding(10, 18),
+                                                   .style = primary_button,
+                                                   .on_press = std::move(send)})
+                               .with_id(send_button_id));
+    return row;
+}
+
+// A draft of a few short lines stays well inside the banner's limit at the narrowest window; it
+// is shown as it is, since a scrolling area keeps a minimum height of its own (room for its bar)
+// that would leave a one-line draft in a box twice its height.
+bool fits_unscrolled(std::string_view text) {
+    constexpr std::size_t max_chars = 240, max_lines = 4;
+    std::size_t chars = 0, lines = 1;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
+        if (c == '\n') ++lines;
+        if (chars > max_chars || lines > max_lines) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<toolkit::Payload> composer_keys(const toolkit::KeyPress& key) {
+    // Shift+Enter keeps the editor's line break; Control, Alt or Command with Enter still send.
+    if (key.key == toolkit::KeyPress::Key::Enter && !key.shift)
+        return toolkit::Payload(Message{Message::Send{}});
+    return std::nullopt;
+}
+
+Element banner_button(Lang lang, i18n::Key key, Message message, bool primary) {
+    return toolkit::Button{.child = text(label(lang, key), 13),
+                           .padding = toolkit::Padding(6, 12),
+                           .style = primary ? toolkit::ButtonStyleFn(primary_button)
+                                            : toolkit::ButtonStyleFn(quiet_button),
+                           .on_press = toolkit::Payload(std::move(message))};
+}
+
+Element draft_banner(Lang lang, const Draft& draft) {
+    toolkit::Column words{.spacing = 4, .width = Length::fill()};
+    words.children.push_back(
+        parts::muted(label(lang, draft.low_confidence ? Key::DraftCheck : Key::Draft), 12));
+    toolkit::Text words_text{.content = block(draft.text), .size = 14, .width = Length::fill()};
+    if (fits_unscrolled(draft.text)) {
+        words.children.push_back(std::move(words_text));
+    } else {
+        words.children.push_back(
+            toolkit::Container{.child = toolkit::Scrollable{.child = std::move(words_text),
+                                                            .height = Length::shrink()},
+                               .width = Length::fill(),
+                               .max_height = draft_max_height});
+    }
+
+    toolkit::Row row{.spacing = 10, .width = Length::fill(), .align_y = Align::Center};
+    row.children.push_back(std::move(words));
+    row.children.push_back(banner_button(lang, Key::HideDraft, Message::HideDraft{}, false));
+    row.children.push_back(banner_button(lang, Key::UseDraft, Message::UseDraft{}, true));
+    return toolkit::Container{.child = toolkit::Container{.child = std::move(row),
+                                                          .padding = toolkit::Padding(10, 14),
+                                                          .width = Length::fill(),
+                                                          .style = outlined},
+                              .padding = {12, 16, 0, 16},
+                              .width = Length::fill()};
+}
+
+Element chat(Lang lang, const Workspace& ws) {
+    if (!ws.selected_id) {
+        return parts::centred_fill(parts::muted(label(lang, Key::PickConversation), 15));
+    }
+    if (!ws.detail) return parts::centred_fill(text(label(lang, Key::Loading), 14));
+    const auto& detail = *ws.detail;
+    toolkit::Column column{.width = Length::fill(), .height = Length::fill()};
+    column.children.push_back(chat_header(lang, ws, detail));
+    column.children.push_back(toolkit::Rule{});
+    column.children.push_back(thread(lang, ws, detail));
+    column.children.push_back(toolkit::Rule{});
+    if (auto offered = draft(ws)) column.children.push_back(draft_banner(lang, *offered));
+    if (!ws.pending_files.empty()) column.children.push_back(pending_files(ws));
+    column.children.push_back(composer(lang, ws));
+    return column;
+}
+
+} // namespace bv::ui

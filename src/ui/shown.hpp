@@ -1,0 +1,30 @@
+#pragma once
+// What the views show of the service's records, bounded before it reaches the layout: the same
+// choices as the records' own methods (the first non-blank name, trimmed), but reading no more of
+// each text than a line can show, so one visitor's enormous name costs what a short one costs.
+
+#include "api/records.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bv::ui {
+
+// A text shown on one line as stored (no trimming), cut to the line limit.
+std::string line(std::string_view text);
+// A text shown over several lines as stored, cut to the block limit.
+std::string block(std::string_view text);
+// Trimmed and cut to the line limit; none when blank.
+std::optional<std::string> non_blank_line(const std::optional<std::string>& text);
+
+// Visitor::name: displayName, userName, userEmail, the first that is not blank.
+std::optional<std::string> visitor_name(const api::Visitor& visitor);
+// Person::label: name, then email.
+std::optional<std::string> person_label(const api::Person& person);
+// Attachment::name: originalName, then filename, else "file".
+std::string attachment_name(const api::Attachment& attachment);
+// The visitor's site name as stored, or empty.
+std::string site_name(const std::optional<api::Visitor>& visitor);
+
+} // namespace bv::ui
