@@ -123,7 +123,8 @@ TEST(SystemTray, DocksWithBadgeTooltipAndMenu) {
         << "the icon never docked";
     const QRect place = on_screen(icon);
     EXPECT_LT(place.top(), 32) << "in the tray at the top edge";
-    EXPECT_GT(place.left(), 800 - 120 - 1) << "in the tray at the right";
+    const int screen_width = QGuiApplication::primaryScreen()->geometry().width();
+    EXPECT_GT(place.left(), screen_width - 120 - 1) << "in the tray at the right";
 
     // The count appears on the icon and goes again.
     QDir().mkpath(BV_SCREENSHOT_DIR);
@@ -131,7 +132,7 @@ TEST(SystemTray, DocksWithBadgeTooltipAndMenu) {
     EXPECT_TRUE(surface->set_title("3"));
     ASSERT_TRUE(pump_until([&] { return badge_pixels(grab(place)) > 20; })) << "no badge on screen";
     QGuiApplication::primaryScreen()
-        ->grabWindow(0, 800 - 160, 0, 160, 48)
+        ->grabWindow(0, screen_width - 160, 0, 160, 48)
         .scaled(640, 192)
         .save(QStringLiteral(BV_SCREENSHOT_DIR "/tray_badge.png"));
     EXPECT_TRUE(surface->set_title("128"));

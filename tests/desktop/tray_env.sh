@@ -27,7 +27,7 @@ CONF
 
 status=0
 dbus-run-session --config-file="$tmp/bus.conf" -- \
-    xvfb-run -a -s "-screen 0 800x600x24" sh -c '
+    xvfb-run -a -s "-screen 0 1400x900x24" sh -c '
         trayer --edge top --align right --widthtype pixel --width 120 --height 32 \
             --SetDockType false --transparent false >/dev/null 2>&1 &
         tray=$!
