@@ -186,6 +186,17 @@ Task apply(App& app, Message::Autostart m) {
     return Task::none();
 }
 
+Task apply(App&, Message::SetAutostart m) {
+    // The check box shows the old state until the answer, which reads what is really in effect.
+    return perform(command::SetAutostart{m.enabled});
+}
+
+Task apply(App&, const Message::OpenLink& m) {
+    // Only secure web links reach the browser; any other scheme, or one in capitals, does nothing.
+    if (!m.url.starts_with("https://")) return Task::none();
+    return perform(command::OpenLink{m.url});
+}
+
 } // namespace
 
 Task App::handle(Message message) {

@@ -90,12 +90,25 @@ struct Notify {
     friend bool operator==(const Notify&, const Notify&) = default;
 };
 
+// Switches start at login on or off; ends in Message::Autostart with the state read afterwards.
+struct SetAutostart {
+    bool enabled = false;
+    friend bool operator==(const SetAutostart&, const SetAutostart&) = default;
+};
+
+// Opens an https link in the default browser; ends in Message::Noop at once, without waiting
+// for the opener.
+struct OpenLink {
+    std::string url;
+    friend bool operator==(const OpenLink&, const OpenLink&) = default;
+};
+
 } // namespace command
 
 using Command =
     std::variant<command::Restore, command::SignIn, command::StoreToken, command::ClearToken,
                  command::ForgetSession, command::ReadAutostart, command::NotificationPermission,
                  command::LoadList, command::LoadDetail, command::LoadTeam, command::MarkRead,
-                 command::Notify>;
+                 command::Notify, command::SetAutostart, command::OpenLink>;
 
 } // namespace bv

@@ -69,6 +69,8 @@ struct Runner {
     Message operator()(const command::ReadAutostart& c) const { return effects::run(c); }
     Message operator()(const command::NotificationPermission& c) const { return effects::run(c); }
     Message operator()(const command::Notify& c) const { return effects::run(c); }
+    Message operator()(const command::SetAutostart& c) const { return effects::run(c); }
+    Message operator()(const command::OpenLink& c) const { return effects::run(c); }
 };
 
 } // namespace

@@ -10,5 +10,7 @@ namespace bv::effects {
 Message run(const command::ReadAutostart& command);
 Message run(const command::NotificationPermission& command);
 Message run(const command::Notify& command);
+Message run(const command::SetAutostart& command);
+Message run(const command::OpenLink& command);
 
 } // namespace bv::effects
