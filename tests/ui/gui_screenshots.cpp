@@ -6,6 +6,7 @@
 #include "core/state.hpp"
 #include "toolkit/qt/runtime.hpp"
 #include "ui/logo.hpp"
+#include "ui/sidebar.hpp"
 #include "ui/views.hpp"
 
 #include "support/support.hpp"
@@ -13,11 +14,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -369,6 +373,61 @@ TEST_F(Screens, InboxStatesInBothThemesAndLanguages) {
                 ASSERT_TRUE(window.runtime.screenshot(shot(name)));
             }
         }
+    }
+}
+
+// A filter button's label breaks onto a second line only when the four buttons cannot all fit
+// on one line of the sidebar; when they cannot, the row still stays inside the sidebar.
+TEST_F(Screens, FilterLabelsBreakOnlyWhenTheFourCannotFit) {
+    struct Case {
+        const char* name;
+        Lang lang;
+        api::Counts counts;
+    };
+    const Case cases[] = {
+        {"English, short counts", Lang::English, {4, 1, 2, 1}},
+        {"English, two-digit counts", Lang::English, {40, 15, 13, 12}},
+        {"Turkish, short counts", Lang::Turkish, {3, 1, 1, 1}},
+        {"German, short counts", Lang::German, {0, 0, 0, 0}},
+        {"Spanish, large counts", Lang::Spanish, {1200, 400, 300, 500}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ws = test::busy_inbox();
+        ws.counts = c.counts;
+        Still program(workspace(c.lang, ws, AutostartState::Unknown), false);
+        Window window(program);
+        const std::string labels[] = {
+            std::string(i18n::t(c.lang, i18n::Key::FilterAll)) + " " +
+                std::to_string(c.counts.total),
+            std::string(i18n::t(c.lang, i18n::Key::FilterActive)) + " " +
+                std::to_string(c.counts.active),
+            std::string(i18n::t(c.lang, i18n::Key::FilterWaiting)) + " " +
+                std::to_string(c.counts.waiting),
+            std::string(i18n::t(c.lang, i18n::Key::FilterClosed)) + " " +
+                std::to_string(c.counts.closed),
+        };
+        // One line of each label, the buttons' padding (10 a side) and the spacing (6) between
+        // them, against the row's room: the sidebar less its padding (16 a side).
+        double needed = 3 * 6;
+        int broken = 0, right = 0;
+        for (const auto& text : labels) {
+            QLabel* label = nullptr;
+            for (auto* l : window.runtime.window()->findChildren<QLabel*>()) {
+                if (l->text() == QString::fromStdString(text)) label = l;
+            }
+            ASSERT_TRUE(label) << text;
+            needed += std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text())) + 20;
+            if (label->height() > 1.5 * label->fontMetrics().lineSpacing()) ++broken;
+            QWidget* button = label->parentWidget();
+            right = std::max(
+                right, button->mapTo(window.runtime.window(), QPoint(button->width(), 0)).x());
+        }
+        const bool fits = needed <= sidebar_width - 32;
+        if (fits) {
+            EXPECT_EQ(broken, 0) << "needs " << needed;
+        }
+        EXPECT_LE(right, sidebar_width - 16);
     }
 }
 
