@@ -1,0 +1,263 @@
+// The live inbox end to end: the real program in-process against the service stand-in, with a
+// real notification server (dunst, whose printed records the test reads) and a real keyring, all
+// started by live_env.sh. The stand-in's test controls write as visitors and colleagues, emit
+// events and cut the live connections.
+
+#include "harness/program.hpp"
+#include "harness/stand_in.hpp"
+#include "session_store/session_store.hpp"
+
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace bv::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+// The keychain is reached only from worker threads.
+template <class F>
+auto off_main_thread(F f) {
+    return std::async(std::launch::async, std::move(f)).get();
+}
+
+// One notification as the server received it.
+struct Received {
+    std::string app, summary, body;
+    friend bool operator==(const Received&, const Received&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Received& r) {
+    return out << "{" << r.app << " | " << r.summary << " | " << r.body << "}";
+}
+
+std::string read_all(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The value of a line "\t<key>: '<value>'" of a record that dunst prints.
+std::string field(const std::string& record, const std::string& key) {
+    const auto start = record.find("\t" + key + ": '");
+    if (start == std::string::npos) return {};
+    const auto from = start + key.size() + 4;
+    const auto end = record.find("'\n", from);
+    return record.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+class LiveInbox : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { stand_in_ = &StandIn::shared(); }
+
+    void SetUp() override {
+        gui_application();
+        const char* log = std::getenv("BV_NOTIFY_LOG");
+        ASSERT_NE(log, nullptr) << "run inside live_env.sh";
+        log_ = log;
+        stand_in_->reset();
+        off_main_thread([] { session_store::clear(); });
+        seen_ = received().size();
+    }
+
+    // Every notification the server has received since the test began, oldest first.
+    std::vector<Received> received() const {
+        std::vector<Received> out;
+        const auto text = read_all(log_);
+        for (auto at = text.find("{\n"); at != std::string::npos; at = text.find("{\n", at + 1)) {
+            const auto end = text.find("\n}", at);
+            if (end == std::string::npos) break; // still being written
+            const auto record = text.substr(at, end - at + 1);
+            out.push_back(
+                {field(record, "appname"), field(record, "summary"), field(record, "body")});
+        }
+        if (out.size() < seen_) return {};
+        return {out.begin() + static_cast<std::ptrdiff_t>(seen_), out.end()};
+    }
+
+    // The printed records of every notification so far, as the server received them.
+    std::string printed() const { return read_all(log_); }
+
+    // A signed-in program whose live channel is connected and whose list has arrived.
+    std::unique_ptr<ProgramUnderTest> signed_in() {
+        auto program = std::make_unique<ProgramUnderTest>(stand_in_->base_url());
+        EXPECT_TRUE(program->until([&] { return program->on_sign_in(); }));
+        EXPECT_TRUE(program->sign_in(StandIn::agent_email, stand_in_->password()));
+        EXPECT_TRUE(program->until([&] {
+            const auto* ws = program->app().screen.workspace();
+            return ws && ws->list_loaded && ws->connection == ConnectionState::Live;
+        })) << "the inbox never went live";
+        return program;
+    }
+
+    static const Workspace& inbox(const ProgramUnderTest& program) {
+        return *program.app().screen.workspace();
+    }
+
+    // Moves the focus to a window of the test's own, as when the agent works in another program.
+    void unfocus(ProgramUnderTest& program) {
+        other_ = std::make_unique<QWidget>();
+        other_->resize(200, 100);
+        other_->show();
+        other_->activateWindow();
+        QApplication::setActiveWindow(other_.get());
+        ASSERT_TRUE(program.until([&] { return !program.app().focused; }))
+            << "the window kept the focus";
+    }
+
+    // Waits, processing the program's events, until the server has received `count`
+    // notifications; gives them.
+    std::vector<Received> notifications(ProgramUnderTest& program, std::size_t count) {
+        program.until([&] { return received().size() >= count; }, 15s);
+        return received();
+    }
+
+    // A label of the window that reads `text` exactly.
+    static bool shows(ProgramUnderTest& program, const std::string& text) {
+        for (auto* label : program.runtime().window()->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == QString::fromStdString(text)) return true;
+        return false;
+    }
+
+    static inline StandIn* stand_in_ = nullptr;
+    std::filesystem::path log_;
+    std::size_t seen_ = 0;
+    std::unique_ptr<QWidget> other_;
+};
+
+TEST_F(LiveInbox, TheSidebarShowsTheChannelLive) {
+    auto program = signed_in();
+    ASSERT_TRUE(program->until([&] { return shows(*program, "Live"); }));
+    EXPECT_FALSE(shows(*program, "Connecting…"));
+    program->runtime().screenshot(BV_SCREENSHOT_DIR "/e2e-live-inbox.png");
+    program->runtime().post(Message{Message::Appearance{toolkit::Appearance::Dark}});
+    program->until([&] { return program->app().dark; });
+    program->runtime().process_events();
+    program->runtime().screenshot(BV_SCREENSHOT_DIR "/e2e-live-inbox-dark.png");
+}
+
+TEST_F(LiveInbox, AVisitorMessageWhileUnfocusedUpdatesTheInboxAndNotifiesOnce) {
+    auto program = signed_in();
+    const auto unread_before = program->app().unread_sum();
+    unfocus(*program);
+
+    const auto written = stand_in_->control(
+        "POST", "visitor-message",
+        {{"conversationId", "cv-1002"}, {"content", "Is my parcel on its way?"}})["message"];
+    const auto got = notifications(*program, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0],
+              (Received{"Brambleview", "New message · Ayşe Demir", "Is my parcel on its way?"}));
+    // The list follows: the service counts one more unread message.
+    EXPECT_TRUE(program->until([&] { return program->app().unread_sum() == unread_before + 1; }));
+    std::ofstream(BV_SCREENSHOT_DIR "/e2e-notification.txt") << printed();
+
+    // The connection ends and a new one starts; the service announces the same message again.
+    stand_in_->close_sockets();
+    ASSERT_TRUE(
+        program->until([&] { return inbox(*program).connection == ConnectionState::Offline; }));
+    ASSERT_TRUE(
+        program->until([&] { return inbox(*program).connection == ConnectionState::Live; }, 30s));
+    stand_in_->emit_event(
+        "notification:message",
+        json::array(
+            {{{"conversationId", "cv-1002"},
+              {"message",
+               {{"id", written["id"]}, {"content", written["content"]}, {"senderType", "VISITOR"}}},
+              {"visitor", {{"userName", "Ayşe Demir"}}}}}));
+    // A later message shows that the repeat has been handled before it: events keep their order.
+    stand_in_->visitor_message("cv-1001", "Hello again");
+    const auto after = notifications(*program, 2);
+    ASSERT_EQ(after.size(), 2u) << "the repeated message raised a notification";
+    // The service names this visitor by e-mail only.
+    EXPECT_EQ(after[1].summary, "New message · jonas.weber@example.com");
+    EXPECT_EQ(after[1].body, "Hello again");
+}
+
+TEST_F(LiveInbox, ATeamMessageWhileUnfocusedNotifiesOnceAndTheAgentsOwnNever) {
+    auto program = signed_in();
+    unfocus(*program);
+
+    // The agent's own team message, then a colleague's.
+    stand_in_->control(
+        "POST", "team-message",
+        {{"conversationId", "cv-1003"}, {"agentId", "ag-mara"}, {"content", "Mine"}});
+    const auto posted = stand_in_->control(
+        "POST", "team-message",
+        {{"conversationId", "cv-1003"}, {"agentId", "ag-teo"}, {"content", "Can you\ntake this?"}});
+    const auto got = notifications(*program, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (Received{"Brambleview", "Team chat · Teo Alvarez", "Can you take this?"}));
+
+    stand_in_->close_sockets();
+    ASSERT_TRUE(
+        program->until([&] { return inbox(*program).connection == ConnectionState::Offline; }));
+    ASSERT_TRUE(
+        program->until([&] { return inbox(*program).connection == ConnectionState::Live; }, 30s));
+    stand_in_->emit_event("collab:message:new", json::array({{{"conversationId", "cv-1003"},
+                                                              {"message", posted["message"]}}}));
+    stand_in_->control("POST", "team-message",
+                       {{"conversationId", "cv-1003"}, {"agentId", "ag-teo"}, {"content", "Ping"}});
+    const auto after = notifications(*program, 2);
+    ASSERT_EQ(after.size(), 2u) << "the repeated team message raised a notification";
+    EXPECT_EQ(after[1].body, "Ping");
+}
+
+TEST_F(LiveInbox, AfterEveryConnectionIsCutTheInboxGoesLiveAgainAndReloads) {
+    auto program = signed_in();
+    // The service refuses new live connections for a while, so the cut shows.
+    stand_in_->control("POST", "live-refuse", {{"refuse", true}});
+    const auto before =
+        stand_in_->requests().empty() ? 0L : stand_in_->requests().back()["seq"].get<long>();
+    stand_in_->control("POST", "drop-connections");
+    ASSERT_TRUE(
+        program->until([&] { return inbox(*program).connection == ConnectionState::Offline; }));
+    ASSERT_TRUE(program->until([&] { return shows(*program, "Offline"); }));
+    program->runtime().screenshot(BV_SCREENSHOT_DIR "/e2e-live-offline.png");
+
+    stand_in_->control("POST", "live-refuse", {{"refuse", false}});
+    ASSERT_TRUE(
+        program->until([&] { return inbox(*program).connection == ConnectionState::Live; }, 30s));
+    EXPECT_TRUE(program->until([&] { return shows(*program, "Live"); }));
+    // Whatever happened meanwhile is read again.
+    EXPECT_TRUE(program->until([&] {
+        for (const auto& r : stand_in_->requests(before))
+            if (r["path"] == "/api/agent/conversations" && r["status"] == 200) return true;
+        return false;
+    }));
+}
+
+TEST_F(LiveInbox, ASessionRefusedMidwayReturnsToSignInWithItsText) {
+    auto program = signed_in();
+    stand_in_->answer({{"path", "/api/agent/conversations"},
+                       {"method", "GET"},
+                       {"status", 401},
+                       {"body", {{"success", false}, {"error", "Unauthorized"}}}});
+    // Any live event reloads the list, which the service now refuses.
+    stand_in_->emit_event("conversation:updated", json::array({{{"conversationId", "cv-1004"}}}));
+    ASSERT_TRUE(program->until([&] { return program->on_sign_in(); }));
+    EXPECT_EQ(program->app().screen.login()->error, i18n::Key::SessionExpired);
+    EXPECT_TRUE(program->until(
+        [&] { return shows(*program, "Your session expired. Please sign in again."); }));
+    EXPECT_TRUE(program->until([&] {
+        return !off_main_thread([] { return session_store::load(); }).has_value();
+    })) << "the refused token was kept";
+}
+
+} // namespace
+} // namespace bv::e2e

@@ -1,0 +1,52 @@
+#!/bin/sh
+# live_env.sh <command...>
+# Runs the command as on an agent's desktop, with nothing of the user's own touched: a temporary
+# HOME and XDG_RUNTIME_DIR, a private session bus that starts nothing on demand, a GNOME keyring
+# unlocked by a throw-away password, and an Xvfb display with a system tray (trayer) and a
+# notification server (dunst), which prints every notification it receives into the file named
+# by BV_NOTIFY_LOG.
+set -eu
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT INT TERM
+mkdir -m 700 "$tmp/home" "$tmp/runtime" "$tmp/services"
+export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" BV_NOTIFY_LOG="$tmp/dunst.log"
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION KDE_SESSION_VERSION
+
+cat >"$tmp/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$tmp/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+
+status=0
+dbus-run-session --config-file="$tmp/bus.conf" -- \
+    xvfb-run -a -s "-screen 0 1400x900x24" sh -c '
+        eval "$(printf %s brambleview-test | gnome-keyring-daemon --unlock --components=secrets)"
+        dunst -print >"$BV_NOTIFY_LOG" 2>/dev/null &
+        daemon=$!
+        trayer --edge top --align right --widthtype pixel --width 120 --height 32 \
+            --SetDockType false --transparent false >/dev/null 2>&1 &
+        tray=$!
+        status=0
+        if gdbus wait --session --timeout 10 org.freedesktop.secrets &&
+           gdbus wait --session --timeout 10 org.freedesktop.Notifications; then
+            "$@" || status=$?
+        else
+            echo "the keyring or dunst did not start" >&2
+            status=1
+        fi
+        kill "$daemon" "$tray" 2>/dev/null || true
+        wait "$daemon" "$tray" 2>/dev/null || true
+        exit "$status"' sh "$@" || status=$?
+exit "$status"
