@@ -3,12 +3,18 @@
 // started by live_env.sh. The stand-in's test controls write as visitors and colleagues, emit
 // events and cut the live connections.
 
+#include "desktop/system_tray.hpp"
 #include "harness/program.hpp"
 #include "harness/stand_in.hpp"
 #include "session_store/session_store.hpp"
 
+#include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -257,6 +263,107 @@ TEST_F(LiveInbox, ASessionRefusedMidwayReturnsToSignInWithItsText) {
     EXPECT_TRUE(program->until([&] {
         return !off_main_thread([] { return session_store::load(); }).has_value();
     })) << "the refused token was kept";
+}
+
+// The program's own menu-bar icon on the display's tray (run on the xcb platform): what the core
+// sets on it is recorded on its way to the real icon.
+class LiveTray : public LiveInbox {
+protected:
+    struct Recording : desktop::tray::Surface {
+        std::shared_ptr<desktop::tray::Surface> real;
+        std::string tooltip = "Brambleview", title;
+        bool set_tooltip(std::string_view text) override {
+            tooltip = text;
+            return real->set_tooltip(text);
+        }
+        bool set_title(std::string_view text) override {
+            title = text;
+            return real->set_title(text);
+        }
+    };
+
+    void SetUp() override {
+        LiveInbox::SetUp();
+        desktop::tray::install_factory([this](std::string_view open, std::string_view quit) {
+            auto real = desktop::system_tray(open, quit);
+            if (!real) return std::shared_ptr<desktop::tray::Surface>();
+            icon_ = std::make_shared<Recording>();
+            icon_->real = std::move(real);
+            return std::shared_ptr<desktop::tray::Surface>(icon_);
+        });
+    }
+    void TearDown() override { desktop::tray::install_factory({}); }
+
+    // The icon's menu item with the id `id`, or null.
+    static QAction* menu_item(const char* id) {
+        for (auto* widget : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(widget))
+                for (auto* action : menu->actions())
+                    if (action->objectName() == id) return action;
+        return nullptr;
+    }
+
+    // The docked icon as the display shows it, or a null pixmap while it is not docked.
+    static QPixmap docked_icon() {
+        for (auto* widget : QApplication::topLevelWidgets()) {
+            if (QByteArray(widget->metaObject()->className()) != "QSystemTrayIconSys" ||
+                !widget->isVisible())
+                continue;
+            const auto at = widget->mapToGlobal(QPoint(0, 0));
+            if (at == QPoint(0, 0)) continue;
+            return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), widget->width(),
+                                                                widget->height());
+        }
+        return {};
+    }
+
+    std::shared_ptr<Recording> icon_;
+};
+
+TEST_F(LiveTray, TheTooltipAndBadgeFollowTheUnreadSum) {
+    auto program = signed_in();
+    ASSERT_TRUE(program->app().tray.has_value()) << "no icon on the display's tray";
+    ASSERT_NE(icon_, nullptr);
+    const auto sum = program->app().unread_sum();
+    ASSERT_GT(sum, 0u);
+    EXPECT_EQ(icon_->tooltip, "Brambleview (" + std::to_string(sum) + ")");
+    EXPECT_EQ(icon_->title, std::to_string(sum));
+
+    stand_in_->visitor_message("cv-1003", "One more question");
+    ASSERT_TRUE(program->until([&] { return program->app().unread_sum() == sum + 1; }));
+    EXPECT_EQ(icon_->tooltip, "Brambleview (" + std::to_string(sum + 1) + ")");
+    EXPECT_EQ(icon_->title, std::to_string(sum + 1));
+    QPixmap shown;
+    ASSERT_TRUE(program->until([&] { return !(shown = docked_icon()).isNull(); }));
+    shown.scaled(shown.size() * 4).save(BV_SCREENSHOT_DIR "/e2e-tray-count.png");
+
+    ASSERT_TRUE(program->click_labelled("Sign out"));
+    ASSERT_TRUE(program->until([&] { return program->on_sign_in(); }));
+    EXPECT_EQ(icon_->tooltip, "Brambleview");
+    EXPECT_EQ(icon_->title, "");
+}
+
+TEST_F(LiveTray, OpenBringsBackTheClosedWindowAndQuitEndsTheProgramKeepingTheToken) {
+    auto program = signed_in();
+    ASSERT_TRUE(program->app().tray.has_value()) << "no icon on the display's tray";
+    const auto token = inbox(*program).session.token;
+    auto* window = program->runtime().window();
+    // Closing the window on the inbox only minimises it.
+    window->close();
+    ASSERT_TRUE(program->until([&] { return window->isMinimized(); }));
+    ASSERT_FALSE(program->runtime().quit_requested());
+
+    auto* open = menu_item("open");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), "Open Brambleview");
+    open->trigger();
+    EXPECT_TRUE(program->until([&] { return !window->isMinimized() && window->isVisible(); }));
+
+    auto* quit = menu_item("quit");
+    ASSERT_NE(quit, nullptr);
+    quit->trigger();
+    ASSERT_TRUE(program->until([&] { return program->runtime().quit_requested(); }));
+    EXPECT_EQ(off_main_thread([] { return session_store::load(); }), token);
 }
 
 } // namespace
