@@ -34,6 +34,16 @@ ClientBuilder& ClientBuilder::connect_timeout(std::chrono::milliseconds timeout)
     return *this;
 }
 
+ClientBuilder& ClientBuilder::write_timeout(std::chrono::milliseconds timeout) {
+    write_timeout_ = timeout;
+    return *this;
+}
+
+ClientBuilder& ClientBuilder::paced(std::function<bool()> has_room) {
+    has_room_ = std::move(has_room);
+    return *this;
+}
+
 const Handler* ClientBuilder::handler(std::string_view event) const {
     const auto it = handlers_.find(event);
     return it == handlers_.end() ? nullptr : &it->second;

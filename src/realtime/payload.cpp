@@ -86,14 +86,21 @@ std::optional<Event> parse_conversation(const json& argument) {
     return Event{Event::ConversationChanged{std::move(id)}};
 }
 
-socketio::ClientBuilder& on_payload(socketio::ClientBuilder& builder, std::string event,
-                                    EventsSender events, Parser parser) {
-    return builder.on(
-        std::move(event), [events = std::move(events), parser](const socketio::Payload& payload) {
-            if (!payload.arguments || !payload.arguments->is_array() || payload.arguments->empty())
-                return;
-            if (auto parsed = parser(payload.arguments->front())) events->push(std::move(*parsed));
-        });
+const std::array<ServiceEvent, 8> service_events{{
+    {"message:new", &parse_new_message},
+    {"notification:message", &parse_notification},
+    {"collab:message:new", &parse_team_message},
+    {"conversation:updated", &parse_conversation},
+    {"conversation:assigned", &parse_conversation},
+    {"conversation:status", &parse_conversation},
+    {"conversation:new", &parse_conversation},
+    {"conversation:ai-draft", &parse_conversation},
+}};
+
+std::optional<Event> event_of(const socketio::Payload& payload, Parser parser) {
+    if (!payload.arguments || !payload.arguments->is_array() || payload.arguments->empty())
+        return std::nullopt;
+    return parser(payload.arguments->front());
 }
 
 } // namespace bv::realtime

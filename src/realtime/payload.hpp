@@ -3,16 +3,21 @@
 // does not fit gives no event and no message; only the conversation events always give one.
 
 #include "realtime/event.hpp"
+#include "realtime/packet.hpp"
 #include "realtime/queue.hpp"
-#include "realtime/socketio.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace bv::realtime {
+
+namespace socketio {
+class ClientBuilder;
+}
 
 // The member `key` of a JSON object when it is a string, trimmed of Unicode white space at both
 // ends; none when `value` is no object, the member is missing or no string, or nothing is left.
@@ -32,9 +37,20 @@ std::optional<Event> parse_team_message(const nlohmann::json& argument);
 // "conversation:ai-draft"
 std::optional<Event> parse_conversation(const nlohmann::json& argument);
 
-// Registers the handler of `event` on the client being configured: it parses the first argument
-// of a text payload and queues the event, if any, through its own copy of `events`. Binary
-// payloads and payloads without arguments give nothing.
+// The eight service events that the live channel listens to, each with its parser.
+struct ServiceEvent {
+    std::string_view name;
+    Parser parser;
+};
+extern const std::array<ServiceEvent, 8> service_events;
+
+// What the handler of an event makes of its payload: the parser applied to the first argument
+// of a text payload; none for a binary payload or one without arguments.
+std::optional<Event> event_of(const socketio::Payload& payload, Parser parser);
+
+// Registers the handler (defined with the client, in handlers.cpp) of `event` on the client being
+// configured: it parses the first argument of a text payload and queues the event, if any, through
+// its own copy of `events`. Binary payloads and payloads without arguments give nothing.
 socketio::ClientBuilder& on_payload(socketio::ClientBuilder& builder, std::string event,
                                     EventsSender events, Parser parser);
 

@@ -35,16 +35,9 @@ struct CloseOnExit {
     }
 };
 
-constexpr std::array<std::pair<std::string_view, Parser>, 8> service_events{{
-    {"message:new", &parse_new_message},
-    {"notification:message", &parse_notification},
-    {"collab:message:new", &parse_team_message},
-    {"conversation:updated", &parse_conversation},
-    {"conversation:assigned", &parse_conversation},
-    {"conversation:status", &parse_conversation},
-    {"conversation:new", &parse_conversation},
-    {"conversation:ai-draft", &parse_conversation},
-}};
+// Received events wait here while the core is busy. Past these limits the connection stops
+// reading, so a service that keeps sending cannot grow memory; nothing is dropped meanwhile.
+constexpr Limits events_limits{256, 32u << 20};
 
 } // namespace
 
@@ -52,13 +45,15 @@ std::expected<void, std::string> run_once(const Identity& identity, const api::A
                                           const Output& output, const Settings& settings) {
     const auto& stop = output.stop();
     auto wakeup = std::make_shared<Wakeup>();
-    CloseOnExit queues{std::make_shared<Queue<Event>>(wakeup),
+    CloseOnExit queues{std::make_shared<Queue<Event>>(wakeup, events_limits),
                        std::make_shared<Queue<Closed>>(wakeup), nullptr};
 
     socketio::ClientBuilder builder(identity.base_url);
     builder.header("Authorization", "Bearer " + identity.token)
         .auth(json{{"token", identity.token}})
-        .connect_timeout(settings.connect_timeout);
+        .connect_timeout(settings.connect_timeout)
+        .write_timeout(settings.write_timeout)
+        .paced([events = queues.events] { return events->has_room(); });
     for (const auto& [name, parser] : service_events)
         on_payload(builder, std::string(name), queues.events, parser);
     builder.on_close([closed = queues.closed] { closed->push({}); });
@@ -75,9 +70,11 @@ std::expected<void, std::string> run_once(const Identity& identity, const api::A
 
     const auto status = current_status(api, identity);
     if (stop.stop_requested()) return std::unexpected("stopped");
-    if (auto announced = client.emit("join-agent", join_agent_argument(identity, status));
-        !announced)
-        return std::unexpected(announced.error());
+    // The service admitted the connection, so the session counts as one that came up, even
+    // when the connection ends before the announcement is written: whether the service's close
+    // beats the status check is a race, and the wait before the next session must not depend
+    // on it. The end itself is reported by the client's handlers.
+    if (!client.emit("join-agent", join_agent_argument(identity, status))) return {};
 
     queues.commands = std::make_shared<CommandQueue>(wakeup);
     output.send(Event{Event::Connected{Commands(queues.commands)}});

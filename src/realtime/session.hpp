@@ -25,6 +25,7 @@ struct Settings {
     std::chrono::milliseconds first_wait{2'000};    // before the next session
     std::chrono::milliseconds longest_wait{60'000}; // the doubling stops here
     std::chrono::milliseconds connect_timeout{20'000};
+    std::chrono::milliseconds write_timeout{30'000}; // the service has stopped reading
 };
 
 // How each event becomes an item of the stream (the core wraps it in its own message). Without
@@ -63,8 +64,9 @@ nlohmann::json join_agent_argument(const Identity& identity,
                                    const std::optional<std::string>& status);
 
 // One session: connect, announce the agent, then forward events, carry out commands and send
-// heartbeats until the connection ends. Fails with the client's description when connecting or
-// the announcement fails. Returns early, as failed, when `output`'s stop is requested. `api`
+// heartbeats until the connection ends. Fails with the client's description when connecting
+// fails; once the service has admitted the connection the session succeeds, however soon it
+// ends. Returns early, as failed, when `output`'s stop is requested. `api`
 // checks the session for the status to announce.
 std::expected<void, std::string> run_once(const Identity& identity, const api::Api& api,
                                           const Output& output, const Settings& settings = {});

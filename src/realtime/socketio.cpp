@@ -10,6 +10,7 @@
 
 #include "api/http_headers.hpp"
 #include "realtime/origin.hpp"
+#include "realtime/protocol.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -53,23 +54,16 @@ using namespace net::experimental::awaitable_operators;
 constexpr auto with_error = net::as_tuple(net::use_awaitable);
 constexpr std::string_view engine_path = "/socket.io/?EIO=4&transport=websocket";
 constexpr std::size_t largest_message = 16u << 20;
+constexpr std::size_t read_piece = 64u << 10;
 constexpr std::chrono::milliseconds close_wait{1000};
+// How often a reader that waits for room looks again.
+constexpr std::chrono::milliseconds room_poll{10};
 
 using WebSocket = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
 std::string describe(std::string_view step, const error_code& ec) {
     return std::string(step) + ": " + ec.message();
 }
-
-std::string dump(const json& value) {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-// How a connection ended: cleanly (closed by either side) or with an error.
-struct Ending {
-    bool failed = false;
-    std::string description;
-};
 
 // The outcome of one write, filled in on the I/O thread, waited for by `Client::emit`.
 struct Completion {
@@ -83,22 +77,29 @@ struct Outgoing {
     bool close = false;                     // leave the namespace and close the WebSocket
 };
 
+// Emits wait for their write, so the queue holds at most a few emits, one pong and a close.
+constexpr std::size_t outgoing_capacity = 16;
+
 using OutgoingChannel = net::experimental::channel<void(error_code, Outgoing)>;
 
 // Everything one connection's coroutines share. Owned by those coroutines, so it ends with them
 // (at the latest when the I/O context is destroyed, which also closes the socket).
 struct Connection {
-    Connection(net::io_context& io, ssl::context& tls)
-        : ws(io, tls), outgoing(io, 256), watchdog(io) {}
+    Connection(net::io_context& io, ssl::context& tls, const json& auth)
+        : ws(io, tls), outgoing(io, outgoing_capacity), watchdog(io), protocol(auth) {}
     WebSocket ws;
     OutgoingChannel outgoing;
     net::steady_timer watchdog;
-    std::chrono::milliseconds ping_interval{25'000};
-    std::chrono::milliseconds ping_timeout{20'000};
+    Protocol protocol;
+    Timing timing;
     std::chrono::steady_clock::time_point ping_deadline;
+    // A pong waits in the outgoing queue: the service's next pings need no copy of their own,
+    // however large, while the first has not been written.
+    bool pong_queued = false;
 
     void expect_ping() {
-        ping_deadline = std::chrono::steady_clock::now() + ping_interval + ping_timeout;
+        ping_deadline =
+            std::chrono::steady_clock::now() + timing.ping_interval + timing.ping_timeout;
     }
 };
 
@@ -108,15 +109,26 @@ net::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
     co_await timer.async_wait(with_error);
 }
 
-net::awaitable<std::expected<std::string, std::string>> read_text(WebSocket& ws) {
+// One received WebSocket message, read piece by piece so that an oversized one is told apart
+// from a broken connection.
+struct Frame {
+    std::string text;
+    bool binary = false;
+};
+
+net::awaitable<std::expected<Frame, Ending>> read_frame(WebSocket& ws) {
     beast::flat_buffer buffer;
     for (;;) {
-        auto [ec, size] = co_await ws.async_read(buffer, with_error);
+        auto [ec, size] = co_await ws.async_read_some(buffer, read_piece, with_error);
         if (ec == websocket::error::closed)
-            co_return std::unexpected("the service closed the connection");
-        if (ec) co_return std::unexpected(describe("read", ec));
-        if (ws.got_text()) co_return beast::buffers_to_string(buffer.data());
-        buffer.clear();
+            co_return std::unexpected(Ending{false, "closed by the service"});
+        if (ec) co_return std::unexpected(Ending{true, describe("read", ec)});
+        if (buffer.size() > largest_message)
+            co_return std::unexpected(
+                Ending{true, "message too large: the service sent more than " +
+                                 std::to_string(largest_message >> 20) + " MiB in one message"});
+        if (ws.is_message_done())
+            co_return Frame{beast::buffers_to_string(buffer.data()), !ws.got_text()};
     }
 }
 
@@ -147,8 +159,9 @@ private:
     net::awaitable<Ending> read_loop(Connection& c);
     net::awaitable<Ending> write_loop(Connection& c);
     net::awaitable<Ending> watch_pings(Connection& c);
-    std::optional<Ending> on_packet(Connection& c, std::string_view packet);
-    void dispatch(std::string_view packet, bool binary);
+    net::awaitable<void> wait_for_room(Connection& c);
+    void queue_pong(Connection& c, std::string text);
+    void dispatch(const Received& event);
     void complete(const std::shared_ptr<Completion>& completion, error_code ec);
     void settle(std::expected<void, std::string> outcome);
 
@@ -186,7 +199,7 @@ std::expected<void, std::string> Client::Impl::start(std::stop_token stop) {
     tls_.set_verify_mode(ssl::verify_peer);
     SSL_CTX_set_min_proto_version(tls_.native_handle(), TLS1_2_VERSION);
 
-    auto connection = std::make_shared<Connection>(io_, tls_);
+    auto connection = std::make_shared<Connection>(io_, tls_, config_.auth_);
     connection_ = connection;
     net::co_spawn(io_, run(std::move(connection), std::move(*origin)), net::detached);
     thread_ = std::thread([this] {
@@ -292,7 +305,8 @@ net::awaitable<std::expected<void, std::string>> Client::Impl::open(Connection& 
         for (const auto& [name, value] : config_.headers_)
             request.set(name, value);
     }));
-    c.ws.read_message_max(largest_message);
+    // The size limit is read_frame's, which can say what happened.
+    c.ws.read_message_max(0);
     websocket::response_type response;
     auto [ws_ec] =
         co_await c.ws.async_handshake(response, origin.host_header(), engine_path, with_error);
@@ -301,136 +315,93 @@ net::awaitable<std::expected<void, std::string>> Client::Impl::open(Connection& 
                                   std::to_string(response.result_int()));
     if (ws_ec) co_return std::unexpected(describe("WebSocket handshake", ws_ec));
 
-    // Engine.IO open packet: 0{"sid":..., "pingInterval":..., "pingTimeout":...}
-    auto first = co_await read_text(c.ws);
-    if (!first) co_return std::unexpected(first.error());
-    if (!first->starts_with('0')) co_return std::unexpected("Engine.IO: no open packet");
-    const auto handshake = json::parse(std::string_view(*first).substr(1), nullptr, false);
-    if (!handshake.is_object()) co_return std::unexpected("Engine.IO: unreadable open packet");
-    const auto millis = [&](const char* key, std::chrono::milliseconds fallback) {
-        const auto it = handshake.find(key);
-        if (it == handshake.end() || !it->is_number_unsigned()) return fallback;
-        return std::chrono::milliseconds(
-            std::min<std::uint64_t>(it->get<std::uint64_t>(), 24ull * 3600 * 1000));
-    };
-    c.ping_interval = millis("pingInterval", c.ping_interval);
-    c.ping_timeout = millis("pingTimeout", c.ping_timeout);
-    c.expect_ping();
-
-    // Socket.IO connect to the main namespace, with the auth object.
-    if (auto ec = co_await write_text(c.ws, "40" + dump(config_.auth_)))
-        co_return std::unexpected(describe("write", ec));
+    // The open packet, the connect request and the namespace's answer.
     for (;;) {
-        auto packet = co_await read_text(c.ws);
-        if (!packet) co_return std::unexpected(packet.error());
-        const std::string_view text = *packet;
-        if (text.starts_with('2')) {
-            c.expect_ping();
-            if (auto ec = co_await write_text(c.ws, "3" + std::string(text.substr(1))))
-                co_return std::unexpected(describe("write", ec));
-        } else if (text.starts_with("40")) {
-            co_return std::expected<void, std::string>{};
-        } else if (text.starts_with("44")) {
-            const auto error = json::parse(text.substr(2), nullptr, false);
-            std::string message = "no reason given";
-            if (error.is_object() && error.contains("message") && error["message"].is_string())
-                message = error["message"].get<std::string>();
-            co_return std::unexpected("the service refused the connection: " + message);
-        } else if (text.starts_with('1')) {
-            co_return std::unexpected("the service closed the connection");
+        auto frame = co_await read_frame(c.ws);
+        if (!frame) {
+            co_return std::unexpected(frame.error().failed ? frame.error().description
+                                                           : "the service closed the connection");
         }
+        if (frame->binary) continue;
+        auto step = c.protocol.receive(frame->text);
+        if (step.timing) c.timing = *step.timing;
+        if (step.pinged) c.expect_ping();
+        if (step.ending) co_return std::unexpected(std::move(step.ending->description));
+        if (step.reply) {
+            if (auto ec = co_await write_text(c.ws, *step.reply))
+                co_return std::unexpected(describe("write", ec));
+        }
+        if (step.connected) co_return std::expected<void, std::string>{};
+    }
+}
+
+// The reader takes the next message only while the owner has room for what it may bring; the
+// service's data then waits in the network, not in memory. Time spent waiting here is not the
+// service's silence, so the ping watchdog does not count it.
+net::awaitable<void> Client::Impl::wait_for_room(Connection& c) {
+    if (!config_.has_room_) co_return;
+    while (!config_.has_room_()) {
+        co_await sleep_for(room_poll);
+        c.expect_ping();
     }
 }
 
 net::awaitable<Ending> Client::Impl::read_loop(Connection& c) {
     co_await net::this_coro::throw_if_cancelled(false);
-    beast::flat_buffer buffer;
     for (;;) {
-        buffer.clear();
-        auto [ec, size] = co_await c.ws.async_read(buffer, with_error);
-        if (ec == websocket::error::closed) co_return Ending{false, "closed by the service"};
-        if (ec) co_return Ending{true, describe("read", ec)};
-        // Attachments of binary events: their packet was already handed on without arguments.
-        if (!c.ws.got_text()) continue;
-        const auto text = beast::buffers_to_string(buffer.data());
-        if (text.empty()) continue;
-        switch (text[0]) {
-        case '1':
-            co_return Ending{false, "closed by the service"};
-        case '2':
-            c.expect_ping();
-            c.outgoing.try_send(error_code{}, Outgoing{"3" + text.substr(1), nullptr, false});
-            break;
-        case '4':
-            if (auto ending = on_packet(c, std::string_view(text).substr(1))) co_return *ending;
-            break;
-        default: // pong, noop, upgrade: nothing to do over a WebSocket-only connection
-            break;
-        }
+        co_await wait_for_room(c);
+        auto frame = co_await read_frame(c.ws);
+        if (!frame) co_return std::move(frame.error());
+        auto step = frame->binary ? c.protocol.receive_binary() : c.protocol.receive(frame->text);
+        if (step.pinged) c.expect_ping();
+        if (step.reply) queue_pong(c, std::move(*step.reply));
+        if (step.event) dispatch(*step.event);
+        if (step.ending) co_return std::move(*step.ending);
     }
 }
 
-std::optional<Ending> Client::Impl::on_packet(Connection&, std::string_view packet) {
-    if (packet.empty()) return std::nullopt;
-    switch (packet[0]) {
-    case '1':
-        return Ending{false, "the service ended the session"};
-    case '2':
-        dispatch(packet.substr(1), false);
-        break;
-    case '4':
-        return Ending{true, "the service refused the session"};
-    case '5': {
-        // 5<attachments>-[...]
-        const auto dash = packet.find('-');
-        if (dash != std::string_view::npos) dispatch(packet.substr(dash + 1), true);
-        break;
-    }
-    default: // connect confirmations and acknowledgements
-        break;
-    }
-    return std::nullopt;
+void Client::Impl::queue_pong(Connection& c, std::string text) {
+    if (c.pong_queued) return;
+    if (c.outgoing.try_send(error_code{}, Outgoing{std::move(text), nullptr, false}))
+        c.pong_queued = true;
 }
 
-void Client::Impl::dispatch(std::string_view packet, bool binary) {
+void Client::Impl::dispatch(const Received& event) {
     if (quiet_) return;
-    // Optional namespace ("/name,") and acknowledgement id before the JSON array.
-    if (packet.starts_with('/')) {
-        const auto comma = packet.find(',');
-        if (comma == std::string_view::npos || packet.substr(0, comma) != "/") return;
-        packet.remove_prefix(comma + 1);
-    }
-    while (!packet.empty() && packet[0] >= '0' && packet[0] <= '9')
-        packet.remove_prefix(1);
-    auto message = json::parse(packet, nullptr, false);
-    if (!message.is_array() || message.empty() || !message[0].is_string()) return;
-    const auto* handler = config_.handler(message[0].get_ref<const std::string&>());
-    if (!handler || !*handler) return;
-    Payload payload;
-    if (!binary) {
-        message.erase(message.begin());
-        payload.arguments = std::move(message);
-    }
-    (*handler)(payload);
+    const auto* handler = config_.handler(event.name);
+    if (handler && *handler) (*handler)(event.payload);
 }
 
 net::awaitable<Ending> Client::Impl::write_loop(Connection& c) {
     // Cancelled operations end in error codes, so every taken write is completed for its
     // waiting emitter.
     co_await net::this_coro::throw_if_cancelled(false);
+    const auto timeout = config_.write_timeout_;
     for (;;) {
         auto [ec, item] = co_await c.outgoing.async_receive(with_error);
         if (ec) co_return Ending{false, "stopped"};
         if (item.close) {
-            co_await write_text(c.ws, "41");
-            co_await c.ws.async_close(websocket::close_code::normal, with_error);
+            co_await (write_text(c.ws, "41") || sleep_for(timeout));
+            co_await (c.ws.async_close(websocket::close_code::normal, with_error) ||
+                      sleep_for(timeout));
             co_return Ending{false, "closed"};
         }
+        if (!item.completion) c.pong_queued = false;
+        // A service that stops reading would hold the write, and everything queued behind it,
+        // for ever: past the deadline the connection is given up.
         error_code written = net::error::operation_aborted;
+        bool stalled = false;
         try {
-            written = co_await write_text(c.ws, item.text);
+            auto outcome = co_await (write_text(c.ws, item.text) || sleep_for(timeout));
+            if (outcome.index() == 0)
+                written = std::get<0>(outcome);
+            else
+                stalled = true;
         } catch (const std::exception&) {}
-        complete(item.completion, written);
+        complete(item.completion, stalled ? net::error::timed_out : written);
+        if (stalled)
+            co_return Ending{true, "write: the service took nothing for " +
+                                       std::to_string(timeout.count()) + " ms"};
         if (written) co_return Ending{true, describe("write", written)};
     }
 }
@@ -442,9 +413,10 @@ net::awaitable<Ending> Client::Impl::watch_pings(Connection& c) {
         auto [ec] = co_await c.watchdog.async_wait(with_error);
         if (ec) co_return Ending{false, "stopped"};
         if (std::chrono::steady_clock::now() >= c.ping_deadline)
-            co_return Ending{true, "no ping from the service within " +
-                                       std::to_string((c.ping_interval + c.ping_timeout).count()) +
-                                       " ms"};
+            co_return Ending{
+                true, "no ping from the service within " +
+                          std::to_string((c.timing.ping_interval + c.timing.ping_timeout).count()) +
+                          " ms"};
     }
 }
 
@@ -472,6 +444,9 @@ std::expected<void, std::string> Client::Impl::send(std::string text) {
     changed_.wait(lock, [&] { return completion->done || aborted_; });
     if (!completion->done) return std::unexpected("the connection was dropped");
     if (completion->ec == net::error::not_connected) return std::unexpected("not connected");
+    if (completion->ec == net::error::timed_out)
+        return std::unexpected("write: the service took nothing for " +
+                               std::to_string(config_.write_timeout_.count()) + " ms");
     if (completion->ec) return std::unexpected(describe("write", completion->ec));
     return {};
 }
@@ -501,6 +476,15 @@ void Client::Impl::abort() {
     work_.reset();
     io_.stop();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    // The connection's coroutines stay suspended until the client goes, which may be long after
+    // (its owner may be inside a blocking call): close the socket now, with no thread left
+    // touching it.
+    if (thread_.get_id() != std::this_thread::get_id()) {
+        if (auto connection = connection_.lock()) {
+            error_code ignored;
+            beast::get_lowest_layer(connection->ws).socket().close(ignored);
+        }
+    }
 }
 
 std::expected<std::unique_ptr<Client>, std::string>
@@ -520,7 +504,7 @@ Client::~Client() {
 }
 
 std::expected<void, std::string> Client::emit(std::string_view event, const json& argument) {
-    return impl_->send("42" + dump(json::array({event, argument})));
+    return impl_->send(event_frame(event, argument));
 }
 
 void Client::disconnect() {

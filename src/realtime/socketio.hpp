@@ -4,6 +4,8 @@
 // received event at a time, and must not block. There is no automatic reconnection: the owner
 // decides when to connect again.
 
+#include "realtime/packet.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -19,12 +21,6 @@
 #include <vector>
 
 namespace bv::realtime::socketio {
-
-// What a received event carries: the list of its JSON arguments for a text packet, none for a
-// packet with binary attachments (those are not read).
-struct Payload {
-    std::optional<nlohmann::json> arguments;
-};
 
 using Handler = std::function<void(const Payload&)>;
 
@@ -68,6 +64,12 @@ public:
     ClientBuilder& on_error(std::function<void(const std::string&)> handler);
     // Bounds everything up to the namespace's answer: TCP, TLS, WebSocket and Engine.IO.
     ClientBuilder& connect_timeout(std::chrono::milliseconds timeout);
+    // A write that has not finished by then ends the connection with an error: the service has
+    // stopped reading.
+    ClientBuilder& write_timeout(std::chrono::milliseconds timeout);
+    // The client reads the next message only while this says that the owner has room for the
+    // event it may bring. Called on the I/O thread; must not block.
+    ClientBuilder& paced(std::function<bool()> has_room);
 
     const Handler* handler(std::string_view event) const;
 
@@ -84,6 +86,8 @@ private:
     std::function<void()> on_close_;
     std::function<void(const std::string&)> on_error_;
     std::chrono::milliseconds connect_timeout_{20'000};
+    std::chrono::milliseconds write_timeout_{30'000};
+    std::function<bool()> has_room_;
 };
 
 } // namespace bv::realtime::socketio

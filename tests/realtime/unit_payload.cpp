@@ -2,6 +2,7 @@
 
 #include "realtime/payload.hpp"
 #include "realtime/session.hpp"
+#include "realtime/socketio.hpp"
 
 #include <gtest/gtest.h>
 
