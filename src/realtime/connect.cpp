@@ -75,7 +75,8 @@ void reconnect_loop(const Identity& identity, const api::Api& api, const Output&
         else
             report("realtime: " + outcome.error());
         output.send(Event{Event::Disconnected{}});
-        if (!sleeper.sleep(wait, stop)) return;
+        const bool slept = settings.sleep ? settings.sleep(wait, stop) : sleeper.sleep(wait, stop);
+        if (!slept) return;
         wait = next_wait(wait, settings.longest_wait);
     }
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -26,6 +27,8 @@ struct Settings {
     std::chrono::milliseconds longest_wait{60'000}; // the doubling stops here
     std::chrono::milliseconds connect_timeout{20'000};
     std::chrono::milliseconds write_timeout{30'000}; // the service has stopped reading
+    // Waits before the next session; false once the stream is stopped. None: the real clock.
+    std::function<bool(std::chrono::milliseconds, const std::stop_token&)> sleep;
 };
 
 // How each event becomes an item of the stream (the core wraps it in its own message). Without

@@ -96,6 +96,10 @@ struct Connection {
     // A pong waits in the outgoing queue: the service's next pings need no copy of their own,
     // however large, while the first has not been written.
     bool pong_queued = false;
+    // A write that failed: its emitter learns of it once the end has been reported, so the
+    // report never loses a race with the emitter's own reaction.
+    std::shared_ptr<Completion> failed_write;
+    error_code failed_ec;
 
     void expect_ping() {
         ping_deadline =
@@ -262,13 +266,14 @@ net::awaitable<void> Client::Impl::run(std::shared_ptr<Connection> connection, O
         ending = {true, e.what()};
     }
     open_ = false;
-    while (c.outgoing.try_receive([&](error_code, Outgoing item) {
-        complete(item.completion, net::error::not_connected);
-    })) {}
     if (!quiet_) {
         if (ending.failed && config_.on_error_) config_.on_error_(ending.description);
         if (config_.on_close_) config_.on_close_();
     }
+    complete(c.failed_write, c.failed_ec);
+    while (c.outgoing.try_receive([&](error_code, Outgoing item) {
+        complete(item.completion, net::error::not_connected);
+    })) {}
     {
         std::lock_guard lock(mutex_);
         finished_ = true;
@@ -398,11 +403,15 @@ net::awaitable<Ending> Client::Impl::write_loop(Connection& c) {
             else
                 stalled = true;
         } catch (const std::exception&) {}
-        complete(item.completion, stalled ? net::error::timed_out : written);
-        if (stalled)
-            co_return Ending{true, "write: the service took nothing for " +
-                                       std::to_string(timeout.count()) + " ms"};
-        if (written) co_return Ending{true, describe("write", written)};
+        if (stalled || written) {
+            c.failed_write = std::move(item.completion);
+            c.failed_ec = stalled ? net::error::timed_out : written;
+            if (stalled)
+                co_return Ending{true, "write: the service took nothing for " +
+                                           std::to_string(timeout.count()) + " ms"};
+            co_return Ending{true, describe("write", written)};
+        }
+        complete(item.completion, written);
     }
 }
 

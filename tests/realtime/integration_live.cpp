@@ -1,20 +1,10 @@
 // The live channel against the official Socket.IO server on loopback over TLS.
 
-#include "node_server.hpp"
-#include "test_sink.hpp"
+#include "live_fixture.hpp"
 
-#include "realtime/session.hpp"
 #include "support/loopback.hpp"
-#include "support/support.hpp"
 
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace bv::realtime {
 namespace {
@@ -27,95 +17,6 @@ using test::Port;
 using test::TestSink;
 using test::wait_until;
 using Clock = std::chrono::steady_clock;
-
-std::size_t thread_count() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
-
-// Sends standard error to a file while it lives.
-class StderrCapture {
-public:
-    explicit StderrCapture(std::filesystem::path path) : path_(std::move(path)) {
-        std::fflush(stderr);
-        saved_ = ::dup(2);
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrCapture() {
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
-        ::close(saved_);
-    }
-    std::vector<std::string> lines() const {
-        std::ifstream in(path_);
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);)
-            out.push_back(line);
-        return out;
-    }
-
-private:
-    std::filesystem::path path_;
-    int saved_ = -1;
-};
-
-class LiveChannel : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        // The control client writes TLS records without MSG_NOSIGNAL; a server that has already
-        // closed the connection must not end the test run.
-        std::signal(SIGPIPE, SIG_IGN);
-        dir_ = new test::TempDir;
-        ca_ = new test::TestCa(test::make_test_ca(dir_->path()));
-        test::trust_test_ca(*ca_);
-    }
-    static void TearDownTestSuite() {
-        delete ca_;
-        delete dir_;
-    }
-
-    static Settings fast() {
-        Settings settings;
-        settings.first_wait = 50ms;
-        settings.connect_timeout = 5s;
-        return settings;
-    }
-
-    // The client of the status check, with time-outs shorter than the product's.
-    static api::Api service(const std::string& base_url) {
-        return api::Api::create(base_url, {5s, 10s});
-    }
-
-    static Identity identity(const std::string& base_url,
-                             std::optional<std::string> status = std::nullopt,
-                             std::string token = "token-1") {
-        return {base_url, std::move(token), "agent-1", "tenant-1", std::move(status)};
-    }
-
-    static std::unique_ptr<toolkit::Stream>
-    start(const Identity& identity, const std::shared_ptr<TestSink>& sink, Settings settings) {
-        return connect(identity, service(identity.base_url), nullptr, settings).start(sink);
-    }
-
-    // The next item, which must be Event::Connected; its command handle.
-    static Commands connected(TestSink& sink) {
-        const auto event = sink.take();
-        EXPECT_TRUE(holds<Event::Connected>(event));
-        return holds<Event::Connected>(event) ? std::get<Event::Connected>(event->value).commands
-                                              : Commands{};
-    }
-
-    static test::TempDir* dir_;
-    static test::TestCa* ca_;
-};
-
-test::TempDir* LiveChannel::dir_ = nullptr;
-test::TestCa* LiveChannel::ca_ = nullptr;
 
 TEST_F(LiveChannel, AnnouncesTheAgentWithItsCurrentStatus) {
     NodeServer server(*ca_);
@@ -403,18 +304,20 @@ TEST_F(LiveChannel, WaitsLongerAfterEachFailedAttempt) {
     test::TempDir dir;
     const StderrCapture errors(dir.path() / "stderr");
 
-    struct Attempt {
-        Clock::time_point at;
+    // The waits are asked of an injected clock, so a loaded machine cannot blur them; each
+    // records how many failure lines came before it.
+    struct Wait {
+        long ms;
         std::size_t lines;
     };
-    std::vector<Attempt> attempts;
+    std::vector<Wait> waits;
     std::mutex mutex;
-    auto sink = std::make_shared<TestSink>();
-    // Runs on the stream's thread before the next attempt can start: the lines are exact.
-    sink->on_send([&](const Event&) {
+    settings.sleep = [&](std::chrono::milliseconds wait, const std::stop_token& stop) {
         std::lock_guard lock(mutex);
-        attempts.push_back({Clock::now(), errors.lines().size()});
-    });
+        waits.push_back({static_cast<long>(wait.count()), errors.lines().size()});
+        return !stop.stop_requested();
+    };
+    auto sink = std::make_shared<TestSink>();
     auto stream = start(identity(closed.base_url()), sink, settings);
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE("attempt " + std::to_string(i));
@@ -422,17 +325,13 @@ TEST_F(LiveChannel, WaitsLongerAfterEachFailedAttempt) {
     }
     stream.reset();
 
-    const long waits[] = {40, 80, 160, 320, 320, 320};
+    const long expected[] = {40, 80, 160, 320, 320, 320};
     std::lock_guard lock(mutex);
-    for (std::size_t i = 0; i < attempts.size(); ++i) {
-        SCOPED_TRACE("attempt " + std::to_string(i));
-        EXPECT_EQ(attempts[i].lines, i + 1);
-        if (i == 0) continue;
-        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(attempts[i].at -
-                                                                               attempts[i - 1].at)
-                             .count();
-        EXPECT_GE(gap, waits[i - 1]);
-        EXPECT_LT(gap, waits[i - 1] + 400);
+    ASSERT_GE(waits.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE("wait " + std::to_string(i));
+        EXPECT_EQ(waits[i].ms, expected[i]);
+        EXPECT_EQ(waits[i].lines, i + 1) << "each failed attempt reports one line before its wait";
     }
     for (const auto& line : errors.lines())
         EXPECT_TRUE(line.starts_with("[brambleview] realtime: connect: ")) << line;

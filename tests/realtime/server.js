@@ -17,6 +17,9 @@ const state = {
   log: [],
   status: 'away', // the status /api/auth/me reports; null leaves it out
   refuse: false,
+  closeAtOnce: null, // 'during-check': drop every socket before answering the status check;
+                     // 'after-announce': drop a socket once it has announced the agent
+  holdChecks: false, // leave status checks unanswered
   pongs: 0,
   started: Date.now(),
 };
@@ -71,6 +74,7 @@ io.on('connection', (socket) => {
     const first = args[0];
     const keys = first && typeof first === 'object' ? Object.keys(first) : null;
     note({ kind: 'event', name, args, keys });
+    if (name === 'join-agent' && state.closeAtOnce === 'after-announce') socket.disconnect(true);
   });
   socket.on('disconnect', (reason) => note({ kind: 'disconnect', reason }));
 });
@@ -78,6 +82,11 @@ io.on('connection', (socket) => {
 const routes = {
   'GET /api/auth/me': async (req, res) => {
     note({ kind: 'me', authorization: req.headers.authorization || null });
+    if (state.holdChecks) return; // never answered; the connection ends with the server
+    if (state.closeAtOnce === 'during-check') {
+      for (const socket of io.of('/').sockets.values()) socket.disconnect(true);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
     if (req.headers.authorization !== `Bearer ${token}`) {
       return answer(res, 401, { success: false, message: 'unauthorised' });
     }
@@ -86,7 +95,12 @@ const routes = {
     answer(res, 200, { success: true, data: { user, tenant: { id: 'tenant-1' } } });
   },
   'GET /test/log': async (req, res) => {
-    answer(res, 200, { log: state.log, pongs: state.pongs, sockets: io.of('/').sockets.size });
+    let buffered = 0; // bytes the server holds for its clients, not yet taken by the network
+    for (const socket of io.of('/').sockets.values()) {
+      const tcp = socket.conn.transport.socket._socket;
+      if (tcp) buffered += tcp.writableLength;
+    }
+    answer(res, 200, { log: state.log, pongs: state.pongs, sockets: io.of('/').sockets.size, buffered });
   },
   'POST /test/status': async (req, res) => {
     state.status = (await readBody(req)).status ?? null;
@@ -104,10 +118,48 @@ const routes = {
     }
     answer(res, 200, {});
   },
-  // {"count": n}: "message:new" for the conversations c0 ... c(n-1), as fast as possible.
+  // {"closeAtOnce": "during-check" | "after-announce" | null, "holdChecks": bool}
+  'POST /test/behaviour': async (req, res) => {
+    const body = await readBody(req);
+    if ('closeAtOnce' in body) state.closeAtOnce = body.closeAtOnce;
+    if ('holdChecks' in body) state.holdChecks = Boolean(body.holdChecks);
+    answer(res, 200, {});
+  },
+  // {"bytes": n}: one "notification:message" whose content is n bytes long.
+  'POST /test/large': async (req, res) => {
+    const { bytes } = await readBody(req);
+    io.emit('notification:message', { conversationId: 'c1', message: { content: 'x'.repeat(bytes) } });
+    answer(res, 200, {});
+  },
+  // {"pingBytes": n, "eventBytes": n, "everyMs": n}: the server stops reading from every
+  // connected client and keeps sending it pings carrying n bytes and events of n bytes, as
+  // long as the connection lasts (keeping at most a few MiB of its own output buffered).
+  'POST /test/stall': async (req, res) => {
+    const { pingBytes, eventBytes, everyMs } = await readBody(req);
+    const ping = 'p'.repeat(pingBytes);
+    const content = 'e'.repeat(eventBytes);
+    for (const socket of io.of('/').sockets.values()) {
+      const tcp = socket.conn.transport.socket._socket;
+      tcp.pause();
+      let n = 0;
+      const timer = setInterval(() => {
+        if (tcp.writableLength > 8 * 1024 * 1024) return;
+        socket.conn.sendPacket('ping', ping);
+        socket.emit('notification:message', { conversationId: `c${n++}`, message: { content } });
+      }, everyMs);
+      socket.conn.on('close', () => clearInterval(timer));
+    }
+    answer(res, 200, {});
+  },
+  // {"count": n}: "message:new" for the conversations c0 ... c(n-1), as fast as possible;
+  // with "bytes": b, "notification:message" events whose content is b bytes long instead.
   'POST /test/flood': async (req, res) => {
-    const { count } = await readBody(req);
-    for (let i = 0; i < count; i += 1) io.emit('message:new', { conversationId: `c${i}` });
+    const { count, bytes } = await readBody(req);
+    const content = bytes ? 'f'.repeat(bytes) : null;
+    for (let i = 0; i < count; i += 1) {
+      if (content) io.emit('notification:message', { conversationId: `c${i}`, message: { content } });
+      else io.emit('message:new', { conversationId: `c${i}` });
+    }
     answer(res, 200, {});
   },
   // {"mode":"disconnect"} ends the Socket.IO session; {"mode":"transport"} closes the
