@@ -40,7 +40,14 @@ Element expand_all(const Element& element) {
     Element out = expand(element);
     std::visit(
         [](auto& node) {
-            if constexpr (requires { node.children; }) {
+            using T = std::decay_t<decltype(node)>;
+            if constexpr (std::is_same_v<T, VirtualList>) {
+                std::vector<Element> rows;
+                rows.reserve(node.children.size());
+                for (const Element& child : node.children)
+                    rows.push_back(expand_all(child));
+                node.children = ElementList(std::move(rows));
+            } else if constexpr (requires { node.children; }) {
                 for (Element& child : node.children)
                     child = expand_all(child);
             } else if constexpr (requires { node.child; }) {

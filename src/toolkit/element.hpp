@@ -183,6 +183,49 @@ struct Scrollable {
     bool anchor_bottom = false; // scroll position counts from the end
 };
 
+// The rows of a virtual list: an immutable vector shared between the tree and the renderer, so
+// that the renderer can keep the rows it has not built yet without copying them.
+class ElementList {
+public:
+    ElementList() = default;
+    ElementList(std::vector<Element> elements); // NOLINT(google-explicit-constructor)
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    const Element& operator[](std::size_t i) const;
+    std::vector<Element>::const_iterator begin() const;
+    std::vector<Element>::const_iterator end() const;
+    // Two lists are the same when they share their rows (a copy of the same list).
+    bool same(const ElementList& other) const { return rows_ == other.rows_; }
+
+private:
+    std::shared_ptr<const std::vector<Element>> rows_{};
+};
+
+// A vertical list that makes widgets only for the rows in view and a margin above and below
+// them, so that a thread of 1,000 messages or a list of 20,000 rows opens as fast as one screen
+// of rows. Scrolling builds the rows that come into view and drops the ones far out of it.
+//
+// - Describe each row as a `lazy` element with a key (message id, conversation id): a row is
+//   built only when it comes near the view or its digest changes, and the key is what keeps the
+//   scroll position, the measured heights and the keyboard focus with the right row when rows
+//   come and go around it. Unkeyed rows are told apart by position.
+// - Heights: a row that has been on screen counts with its measured height; one never built
+//   counts as `estimated_height` (make it near the usual row to keep the scroll bar steady).
+// - Scroll position: a rebuild keeps the first row in view where it was on screen, whatever
+//   changed above or below it (a keystroke elsewhere, a tick, a preview arriving above).
+// - `anchor_bottom`: opens on the last row and stays at the end as rows arrive, as long as the
+//   agent was at the end; scrolled up, the view stays on what the agent reads.
+// - A row holding the keyboard focus keeps its widgets even when scrolled far away.
+struct VirtualList {
+    ElementList children{};
+    float spacing = 0;
+    Padding padding{};
+    Length width = Length::fill();
+    Length height = Length::fill();
+    float estimated_height = 48;
+    bool anchor_bottom = false;
+};
+
 struct Rule {
     bool horizontal = true;
     float thickness = 1;
@@ -226,7 +269,7 @@ struct Lazy {
 
 struct Element {
     using Node = std::variant<Column, Row, WrapRow, Container, Text, Button, TextInput, Editor,
-                              CheckBox, Scrollable, Rule, Space, Image, Lazy>;
+                              CheckBox, Scrollable, VirtualList, Rule, Space, Image, Lazy>;
     Node node{};
     // Identity among siblings: keyed children reconcile by key, others by position and kind.
     std::optional<std::string> key{};
@@ -272,6 +315,21 @@ Element lazy(std::uint64_t digest, View view, Args... args) {
 Element expand(const Element& element);
 // The same through the whole tree.
 Element expand_all(const Element& element);
+
+inline ElementList::ElementList(std::vector<Element> elements)
+    : rows_(std::make_shared<const std::vector<Element>>(std::move(elements))) {}
+inline std::size_t ElementList::size() const {
+    return rows_ ? rows_->size() : 0;
+}
+inline const Element& ElementList::operator[](std::size_t i) const {
+    return (*rows_)[i];
+}
+inline std::vector<Element>::const_iterator ElementList::begin() const {
+    return rows_ ? rows_->begin() : std::vector<Element>::const_iterator{};
+}
+inline std::vector<Element>::const_iterator ElementList::end() const {
+    return rows_ ? rows_->end() : std::vector<Element>::const_iterator{};
+}
 
 inline Child::Child(Element element) : ptr_(std::make_shared<const Element>(std::move(element))) {}
 

@@ -74,5 +74,30 @@ TEST(Lazy, ExpandAllBuildsEveryLazyPartAndLeavesTheTreeAlone) {
     EXPECT_TRUE(lazy_left);
 }
 
+TEST(Lazy, ExpandAllBuildsTheRowsOfAVirtualListAndTheListIsShared) {
+    std::vector<Element> rows;
+    for (const char* text : {"a", "b", "c"})
+        rows.push_back(lazy(1, label, std::string(text)).with_key(text));
+    const Element tree = VirtualList{.children = std::move(rows), .anchor_bottom = true};
+    const auto& list = std::get<VirtualList>(tree.node);
+    ASSERT_EQ(list.children.size(), 3u);
+    EXPECT_TRUE(list.children.same(VirtualList(list).children)); // copies share the rows
+
+    std::vector<std::string> texts;
+    bool lazy_left = false;
+    const Element built = expand_all(tree);
+    scan(built, texts, lazy_left);
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_FALSE(lazy_left);
+    const auto& built_list = std::get<VirtualList>(built.node);
+    ASSERT_EQ(built_list.children.size(), 3u);
+    EXPECT_EQ(built_list.children[2].key, "c");
+    EXPECT_TRUE(built_list.anchor_bottom);
+
+    const VirtualList empty;
+    EXPECT_TRUE(empty.children.empty());
+    EXPECT_EQ(empty.children.begin(), empty.children.end());
+}
+
 } // namespace
 } // namespace bv::toolkit

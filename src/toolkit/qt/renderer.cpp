@@ -49,8 +49,8 @@ Lengths lengths_of(const Element& element) {
             using T = std::decay_t<decltype(n)>;
             if constexpr (std::is_same_v<T, Column> || std::is_same_v<T, Row> ||
                           std::is_same_v<T, Container> || std::is_same_v<T, Button> ||
-                          std::is_same_v<T, Scrollable> || std::is_same_v<T, Space> ||
-                          std::is_same_v<T, Image>) {
+                          std::is_same_v<T, Scrollable> || std::is_same_v<T, VirtualList> ||
+                          std::is_same_v<T, Space> || std::is_same_v<T, Image>) {
                 return {n.width, n.height};
             } else if constexpr (std::is_same_v<T, Text> || std::is_same_v<T, TextInput> ||
                                  std::is_same_v<T, WrapRow>) {
@@ -215,6 +215,20 @@ std::unique_ptr<Node> Renderer::reconcile(std::unique_ptr<Node> node, const Elem
     if (node && node->key == element.key && current(*node, element)) return node;
     if (std::holds_alternative<Lazy>(element.node)) {
         node = reconcile(std::move(node), expand(element), parent);
+    } else if (const auto* list = std::get_if<VirtualList>(&element.node)) {
+        // Until rows are built on demand: every row in a plain scrollable column.
+        Element plain =
+            Scrollable{.child = Column{.children = std::vector<Element>(list->children.begin(),
+                                                                        list->children.end()),
+                                       .spacing = list->spacing,
+                                       .padding = list->padding,
+                                       .width = Length::fill()},
+                       .width = list->width,
+                       .height = list->height,
+                       .anchor_bottom = list->anchor_bottom};
+        plain.key = element.key;
+        plain.id = element.id;
+        node = reconcile(std::move(node), plain, parent);
     } else if (node && node->kind == element.node.index() && node->key == element.key) {
         update(*node, element);
     } else {
@@ -269,7 +283,7 @@ std::unique_ptr<Node> Renderer::make(const Element& element, QWidget* parent) {
                 return new RuleWidget(parent);
             } else if constexpr (std::is_same_v<T, Image>) {
                 return new ImageWidget(parent);
-            } else if constexpr (std::is_same_v<T, Lazy>) {
+            } else if constexpr (std::is_same_v<T, Lazy> || std::is_same_v<T, VirtualList>) {
                 Q_UNREACHABLE(); // built by `reconcile` before it gets here
                 return nullptr;
             } else {
@@ -439,7 +453,7 @@ void Renderer::update(Node& node, const Element& element) {
                 image->set_radius(n.radius);
                 apply_size(node, n.width, n.height);
             } else {
-                static_assert(std::is_same_v<T, Lazy>); // built by `reconcile`
+                static_assert(std::is_same_v<T, Lazy> || std::is_same_v<T, VirtualList>);
             }
         },
         element.node);
