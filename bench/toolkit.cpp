@@ -1,5 +1,7 @@
-// The cost of one rebuild: the view of a list of 1,000 keyed rows in which one row's text
-// changed, reconciled with the live widgets. Runs offscreen.
+// The cost of lists on screen: the first render of 1,000 keyed rows, one rebuild in which one
+// row's text changed, and a keystroke in an editor beside the list, each reconciled with the
+// live widgets (and, where named, laid out and drawn). Rows are described plainly, lazily, or
+// lazily in a virtual list. Runs offscreen.
 
 #include "text/digest.hpp"
 #include "toolkit/qt/renderer.hpp"
@@ -62,9 +64,10 @@ std::vector<Element> elements(E&&... e) {
 
 // How the rows of the list are described.
 enum class Rows {
-    Plain,  // every row built in full
-    Digest, // every row built in full, with a digest that lets the renderer skip it
-    Lazy,   // a lazy element per row: only new and changed rows are built
+    Plain,   // every row built in full
+    Digest,  // every row built in full, with a digest that lets the renderer skip it
+    Lazy,    // a lazy element per row: only new and changed rows are built
+    Virtual, // lazy rows in a virtual list: only rows near the view have widgets
 };
 
 // Much like a conversation row: a button around a column of two rows of texts.
@@ -103,9 +106,13 @@ Element view(const std::vector<RowState>& rows, Rows how = Rows::Plain) {
             children.push_back(row_view(r).with_key(r.id).with_memo(digest(r)));
             break;
         case Rows::Lazy:
+        case Rows::Virtual:
             children.push_back(lazy(digest(r), row_view, r).with_key(r.id));
             break;
         }
+    }
+    if (how == Rows::Virtual) {
+        return VirtualList{.children = std::move(children), .spacing = 2, .estimated_height = 56};
     }
     return Scrollable{.child = Column{.children = std::move(children), .spacing = 2}};
 }
@@ -172,28 +179,78 @@ BENCHMARK(BM_ViewAndReconcileOneChangedRow)
     ->Args({1000, 0})
     ->Args({1000, 1})
     ->Args({1000, 2})
+    ->Args({1000, 3})
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 
 // The same, plus the layout and painting Qt does afterwards in the event loop.
+// A row in view changes each time (the rows near the top are the ones on screen).
 void BM_ViewReconcileAndDraw(benchmark::State& state) {
+    const auto how = static_cast<Rows>(state.range(1));
     QWidget host;
     host.resize(380, 780);
     bv::toolkit::qt::Renderer renderer(&host, [](Payload) {});
     std::vector<RowState> list = rows(static_cast<int>(state.range(0)));
-    renderer.render(view(list), theme());
+    renderer.render(view(list, how), theme());
     host.show();
     QCoreApplication::processEvents();
     int tick = 0;
     for (auto _ : state) {
-        list[static_cast<std::size_t>(tick) % list.size()].preview =
-            "Changed " + std::to_string(tick);
+        list[static_cast<std::size_t>(tick) % 8].preview = "Changed " + std::to_string(tick);
         ++tick;
-        renderer.render(view(list), theme());
+        renderer.render(view(list, how), theme());
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(BM_ViewReconcileAndDraw)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewReconcileAndDraw)
+    ->Args({1000, 0})
+    ->Args({1000, 2})
+    ->Args({1000, 3})
+    ->Unit(benchmark::kMillisecond);
+
+// One keystroke in a composer beside the list: the editor's contents change, the whole view is
+// described again, reconciled, laid out and drawn.
+void BM_KeystrokeBesideList(benchmark::State& state) {
+    const auto how = static_cast<Rows>(state.range(1));
+    QWidget host;
+    host.resize(900, 780);
+    bv::toolkit::qt::Renderer renderer(&host, [](Payload) {});
+    const std::vector<RowState> list = rows(static_cast<int>(state.range(0)));
+    EditorContent composer;
+    auto whole = [&] {
+        return Element(
+            Row{.children = elements(
+                    Container{.child = view(list, how),
+                              .width = Length::fixed(380),
+                              .height = Length::fill()},
+                    Column{.children = elements(
+                               Space{.height = Length::fill()},
+                               Element(Editor{.content = composer,
+                                              .min_height = 48,
+                                              .max_height = 160,
+                                              .on_action =
+                                                  [](const EditorAction& a) { return Payload(a); }})
+                                   .with_id("composer")),
+                           .width = Length::fill(),
+                           .height = Length::fill()}),
+                .width = Length::fill(),
+                .height = Length::fill()});
+    };
+    renderer.render(whole(), theme());
+    host.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        composer.text += composer.text.size() % 40 == 39 ? ' ' : 'x';
+        composer.position = composer.anchor = composer.text.size();
+        renderer.render(whole(), theme());
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_KeystrokeBesideList)
+    ->Args({1000, 0})
+    ->Args({1000, 2})
+    ->Args({1000, 3})
+    ->Unit(benchmark::kMillisecond);
 
 // Reconcile alone: two prebuilt trees that differ in one row, rendered in turn.
 void BM_ReconcileOnly(benchmark::State& state) {
@@ -233,11 +290,12 @@ BENCHMARK(BM_ViewOnly)->Args({1000, 0})->Args({1000, 2})->Unit(benchmark::kMilli
 
 void BM_FirstRender(benchmark::State& state) {
     const std::vector<RowState> list = rows(static_cast<int>(state.range(0)));
+    const auto how = static_cast<Rows>(state.range(1));
     for (auto _ : state) {
         auto host = std::make_unique<QWidget>();
         host->resize(380, 780);
         bv::toolkit::qt::Renderer renderer(host.get(), [](Payload) {});
-        renderer.render(view(list), theme());
+        renderer.render(view(list, how), theme());
         host->show();
         QCoreApplication::processEvents(); // laid out and drawn once
         state.PauseTiming();
@@ -245,7 +303,12 @@ void BM_FirstRender(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstRender)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstRender)
+    ->Args({1000, 0})
+    ->Args({1000, 2})
+    ->Args({1000, 3})
+    ->Args({20000, 3})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

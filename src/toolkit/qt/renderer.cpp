@@ -3,6 +3,8 @@
 #include "toolkit/qt/box_layout.hpp"
 #include "toolkit/qt/convert.hpp"
 #include "toolkit/qt/flow_layout.hpp"
+#include "toolkit/qt/node.hpp"
+#include "toolkit/qt/virtual_list.hpp"
 
 #include <QBoxLayout>
 #include <QScrollBar>
@@ -10,36 +12,6 @@
 #include <unordered_map>
 
 namespace bv::toolkit::qt {
-
-struct Lengths {
-    Length width, height;
-};
-
-struct Node {
-    std::size_t kind = 0; // of the element shown (for a lazy one: of what it built)
-    std::optional<std::string> key;
-    std::string id;
-    // The element's digest, or the lazy element's that built the node.
-    std::optional<std::uint64_t> memo;
-    bool lazy = false;
-    // How the element shown wants to be sized, as its parent places it.
-    Lengths lengths;
-    QWidget* widget = nullptr; // owned by its Qt parent
-    QLayout* layout = nullptr; // the widget's own layout, if any
-    std::vector<std::unique_ptr<Node>> children;
-    // How the node sits in its parent's layout, as last applied.
-    int stretch = -1;
-    Qt::Alignment alignment{};
-    // The sizes last applied to the widget.
-    std::optional<Length> width, height;
-    std::optional<float> max_width, max_height;
-    std::optional<Padding> padding;
-    std::optional<float> spacing;
-    // The plain style functions whose looks were last applied. A rebuild that names the same
-    // function under the same theme gets the same looks, so they need not be worked out again.
-    ButtonStyle (*button_style)(const Theme&, ButtonStatus) = nullptr;
-    TextStyle (*text_style)(const Theme&) = nullptr;
-};
 
 namespace {
 
@@ -166,7 +138,9 @@ Renderer::Renderer(QWidget* host, Emit out) : host_(host), emit_(std::move(out))
     layout->setSpacing(0);
 }
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+    alive_.reset();
+}
 
 bool Renderer::set_theme(const Theme& theme) {
     const bool changed = !theme_ || *theme_ != theme;
@@ -215,20 +189,6 @@ std::unique_ptr<Node> Renderer::reconcile(std::unique_ptr<Node> node, const Elem
     if (node && node->key == element.key && current(*node, element)) return node;
     if (std::holds_alternative<Lazy>(element.node)) {
         node = reconcile(std::move(node), expand(element), parent);
-    } else if (const auto* list = std::get_if<VirtualList>(&element.node)) {
-        // Until rows are built on demand: every row in a plain scrollable column.
-        Element plain =
-            Scrollable{.child = Column{.children = std::vector<Element>(list->children.begin(),
-                                                                        list->children.end()),
-                                       .spacing = list->spacing,
-                                       .padding = list->padding,
-                                       .width = Length::fill()},
-                       .width = list->width,
-                       .height = list->height,
-                       .anchor_bottom = list->anchor_bottom};
-        plain.key = element.key;
-        plain.id = element.id;
-        node = reconcile(std::move(node), plain, parent);
     } else if (node && node->kind == element.node.index() && node->key == element.key) {
         update(*node, element);
     } else {
@@ -283,7 +243,17 @@ std::unique_ptr<Node> Renderer::make(const Element& element, QWidget* parent) {
                 return new RuleWidget(parent);
             } else if constexpr (std::is_same_v<T, Image>) {
                 return new ImageWidget(parent);
-            } else if constexpr (std::is_same_v<T, Lazy> || std::is_same_v<T, VirtualList>) {
+            } else if constexpr (std::is_same_v<T, VirtualList>) {
+                // Rows are built by the list as they come into view, for as long as this
+                // renderer lives.
+                return new VirtualListWidget(
+                    [this, alive = std::weak_ptr<bool>(alive_)](
+                        std::unique_ptr<Node> row, const Element& element, QWidget* parent) {
+                        if (alive.expired()) return row;
+                        return reconcile(std::move(row), element, parent);
+                    },
+                    parent);
+            } else if constexpr (std::is_same_v<T, Lazy>) {
                 Q_UNREACHABLE(); // built by `reconcile` before it gets here
                 return nullptr;
             } else {
@@ -442,6 +412,11 @@ void Renderer::update(Node& node, const Element& element) {
                 node.children.clear();
                 node.children.push_back(std::move(child));
                 scroll->set_anchor_bottom(n.anchor_bottom);
+            } else if constexpr (std::is_same_v<T, VirtualList>) {
+                auto* list = static_cast<VirtualListWidget*>(widget);
+                apply_size(node, n.width, n.height);
+                list->set_colors(colors_);
+                list->set_list(n);
             } else if constexpr (std::is_same_v<T, Rule>) {
                 static_cast<RuleWidget*>(widget)->set_rule(n.horizontal, n.thickness,
                                                            theme.extended.background.strong.color);
@@ -453,7 +428,7 @@ void Renderer::update(Node& node, const Element& element) {
                 image->set_radius(n.radius);
                 apply_size(node, n.width, n.height);
             } else {
-                static_assert(std::is_same_v<T, Lazy> || std::is_same_v<T, VirtualList>);
+                static_assert(std::is_same_v<T, Lazy>); // built by `reconcile`
             }
         },
         element.node);

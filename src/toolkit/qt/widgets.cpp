@@ -495,14 +495,17 @@ void ScrollWidget::set_colors(const InputColors& c) {
     if (colors_ == c) return;
     colors_ = c;
     // Only on the bar: a sheet on the area would cascade into every widget of its content.
-    verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical{background:transparent;width:10px;margin:2px}"
-                       "QScrollBar::handle:vertical{background:%1;border-radius:3px;"
-                       "min-height:24px}"
-                       "QScrollBar::handle:vertical:hover{background:%2}"
-                       "QScrollBar::add-line,QScrollBar::sub-line{height:0}"
-                       "QScrollBar::add-page,QScrollBar::sub-page{background:transparent}")
-            .arg(css(c.border), css(c.placeholder)));
+    verticalScrollBar()->setStyleSheet(scroll_bar_sheet(c));
+}
+
+QString scroll_bar_sheet(const InputColors& c) {
+    return QStringLiteral("QScrollBar:vertical{background:transparent;width:10px;margin:2px}"
+                          "QScrollBar::handle:vertical{background:%1;border-radius:3px;"
+                          "min-height:24px}"
+                          "QScrollBar::handle:vertical:hover{background:%2}"
+                          "QScrollBar::add-line,QScrollBar::sub-line{height:0}"
+                          "QScrollBar::add-page,QScrollBar::sub-page{background:transparent}")
+        .arg(css(c.border), css(c.placeholder));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -35,6 +35,8 @@ struct InputColors {
     friend bool operator==(const InputColors&, const InputColors&) = default;
 };
 InputColors input_colors(const Theme& theme);
+// The style sheet of a vertical scroll bar: a thin rounded handle on a clear track.
+QString scroll_bar_sheet(const InputColors& colors);
 // What an input or editor was last styled with.
 using InputLook = std::pair<InputColors, Padding>;
 

@@ -1,0 +1,92 @@
+#pragma once
+// The widget of a virtual list: a scroll area whose rows are widgets only while they are in view
+// or near it. Rows are placed by hand at their offsets (no layout holds them), from heights
+// measured once built and estimated before; the scroll position is kept as "this row, this far
+// into it" so that rows growing, arriving or leaving elsewhere do not move what the agent reads.
+
+#include "toolkit/element.hpp"
+#include "toolkit/qt/node.hpp"
+#include "toolkit/qt/widgets.hpp"
+
+#include <QAbstractScrollArea>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace bv::toolkit::qt {
+
+class VirtualListWidget : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // Rows are built and updated through `reconcile` (the renderer's), which must outlive the
+    // widget or be cleared first.
+    VirtualListWidget(Reconcile reconcile, QWidget* parent = nullptr);
+    ~VirtualListWidget() override;
+
+    // Takes the rows and settings of a rebuild and brings the rows in view up to date.
+    void set_list(const VirtualList& list);
+    void set_colors(const InputColors& colors);
+    // Forgets the reconciliation (its renderer is going): rows are no longer built.
+    void detach() { reconcile_ = nullptr; }
+
+    // How many rows have widgets now.
+    std::size_t built() const { return slots_.size(); }
+    // The rows' widgets, placed in the viewport, lie within [first, last] of the list's indices
+    // plus any row kept for its keyboard focus.
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct Slot {
+        std::unique_ptr<Node> node;
+        std::size_t index = 0;
+        std::uint64_t generation = 0; // of the rows it last showed
+        bool measure = true;          // its height must be measured again
+    };
+
+    std::string identity(std::size_t index) const;
+    void arrange();
+    Slot* ensure(std::size_t index);
+    bool holds_focus(const Slot& slot) const;
+    void drop(const std::string& id);
+    void compute_tops();
+    // The first row whose bottom lies below `y`.
+    std::size_t row_at(int y) const;
+    void note_anchor();
+    int max_scroll() const;
+
+    Reconcile reconcile_;
+    ElementList rows_;
+    float spacing_ = 0;
+    Padding padding_{};
+    float estimated_ = 48;
+    bool anchor_bottom_ = false;
+    std::uint64_t generation_ = 0;
+
+    std::unordered_map<std::string, Slot> slots_;
+    // Measured heights by row identity, kept after a row's widgets go, for when it comes back.
+    std::unordered_map<std::string, int> measured_;
+    std::vector<int> heights_;
+    std::vector<int> tops_; // tops_[i]: the top of row i; tops_[n]: the bottom of the last
+    bool tops_valid_ = false;
+
+    int y_ = 0; // the scroll offset shown
+    bool at_end_ = true;
+    std::optional<std::string> anchor_; // the first row in view ...
+    int anchor_delta_ = 0;              // ... and how far the view's top lies below its top
+    std::optional<std::size_t> anchor_index_;
+    bool arranging_ = false;
+    bool adjusting_ = false;
+    std::optional<InputColors> colors_;
+};
+
+} // namespace bv::toolkit::qt
