@@ -74,4 +74,37 @@ inline std::optional<std::string> non_blank_line(std::string_view s,
     return shorten(trimmed, max_chars);
 }
 
+// Characters of a word after which a line may break. A line breaks only at white space, so a
+// long link or a run of letters would otherwise stretch a row or a bubble past its edge.
+inline constexpr std::size_t longest_word = 12;
+inline constexpr std::string_view zero_width_space = "\u200B";
+
+// `s` with a zero-width space after every `longest_word` characters of a word, so the layout can
+// break a word that does not fit. What it shows is unchanged.
+inline std::string breakable(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + s.size() / longest_word * zero_width_space.size());
+    std::size_t run = 0; // characters since white space or a break
+    for (std::size_t i = 0; i < s.size();) {
+        if (const auto white = detail::white_at(s, i); white > 0) {
+            out.append(s.substr(i, white));
+            i += white;
+            run = 0;
+            continue;
+        }
+        const auto n = detail::char_length(s, i);
+        const auto c = s.substr(i, n);
+        if (c == zero_width_space) {
+            run = 0;
+        } else if (run == longest_word) {
+            out.append(zero_width_space);
+            run = 0;
+        }
+        out.append(c);
+        if (c != zero_width_space) ++run;
+        i += n;
+    }
+    return out;
+}
+
 } // namespace bv::text

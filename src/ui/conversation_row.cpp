@@ -3,6 +3,7 @@
 #include "api/records.hpp"
 #include "core/message.hpp"
 #include "notify/preview.hpp"
+#include "text/clip.hpp"
 #include "text/digest.hpp"
 #include "time/short_stamp.hpp"
 #include "ui/shown.hpp"
@@ -26,7 +27,7 @@ ConversationRow ConversationRow::of(Lang lang, const api::ConversationSummary& s
     const auto& stamp = last && last->created_at ? last->created_at : summary.updated_at;
     row.time =
         time::short_stamp(stamp ? std::optional<std::string_view>(*stamp) : std::nullopt, now);
-    if (last) row.preview = notify::preview(last->content);
+    if (last) row.preview = text::breakable(notify::preview(last->content));
     row.site = site_name(summary.visitor);
     return row;
 }

@@ -19,16 +19,18 @@ first_non_blank(std::initializer_list<const std::optional<std::string>*> candida
 } // namespace
 
 std::string line(std::string_view text) {
-    return text::shorten(text, text::line_limit);
+    return text::breakable(text::shorten(text, text::line_limit));
 }
 
 std::string block(std::string_view text) {
-    return text::shorten(text, text::block_limit);
+    return text::breakable(text::shorten(text, text::block_limit));
 }
 
 std::optional<std::string> non_blank_line(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    return text::non_blank_line(*text);
+    auto kept = text::non_blank_line(*text);
+    if (!kept) return std::nullopt;
+    return text::breakable(*kept);
 }
 
 std::optional<std::string> visitor_name(const api::Visitor& visitor) {

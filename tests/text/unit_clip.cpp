@@ -88,5 +88,31 @@ TEST(Clip, AHugeTextGivesWhatAShortOneGives) {
     EXPECT_TRUE(non_blank_line(huge)->ends_with("\u2026"));
 }
 
+TEST(Clip, LongWordsGetBreakOpportunities) {
+    const std::string z = "\u200B";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"short words stay", "Hello there, friend", "Hello there, friend"},
+        {"a word of exactly the longest length", repeat("a", longest_word),
+         repeat("a", longest_word)},
+        {"one character more", repeat("a", longest_word + 1), repeat("a", longest_word) + z + "a"},
+        {"a long run, then white space resets the count",
+         repeat("b", 2 * longest_word + 1) + " " + repeat("c", longest_word),
+         repeat("b", longest_word) + z + repeat("b", longest_word) + z + "b " +
+             repeat("c", longest_word)},
+        {"characters, not bytes", repeat("\u00FC", longest_word + 1),
+         repeat("\u00FC", longest_word) + z + "\u00FC"},
+        {"a break already there counts", repeat("d", 10) + z + repeat("d", 10),
+         repeat("d", 10) + z + repeat("d", 10)},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(breakable(c.text), c.expected) << c.name;
+}
+
 } // namespace
 } // namespace bv::text

@@ -359,6 +359,22 @@ TEST_F(Screens, InboxStatesInBothThemesAndLanguages) {
              ws.error = i18n::Key::FileTooLarge;
          },
          AutostartState::On},
+        {"long-texts",
+         [](Workspace& ws) {
+             ws.conversations[1].visitor->display_name = std::string(5 * 1024 * 1024, 'W');
+             ws.detail->visitor->display_name =
+                 "Grace Brewster Murray Hopper, Rear Admiral, United States Navy, of the "
+                 "Harvard Mark I, UNIVAC and COBOL teams, reached from the pricing page";
+             auto m = test::message("m6", "VISITOR",
+                                    "The tracking page says https://shop.example.com/orders/"
+                                    "48-1173/tracking?session=7f3a9c1e5b2d4f60a8e7c3b1d9f2a6e4c8b0"
+                                    "d1e3f5a7c9b2d4f6e8a0c2e4f6a8b0d2e4f6 and then nothing.",
+                                    1);
+             m.content += "\n" + std::string(20'000, 'x');
+             ws.detail->messages.push_back(m);
+             ws.hidden_draft = "m5";
+         },
+         AutostartState::Unknown},
     };
     for (const auto& c : cases) {
         for (bool dark : {false, true}) {

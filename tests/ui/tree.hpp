@@ -47,11 +47,19 @@ inline const toolkit::Element* find_id(const toolkit::Element& root, const std::
     return found;
 }
 
-// Every text shown in the tree, in order.
+// The text without the zero-width spaces that let long words break: what the eye sees.
+inline std::string visible(std::string text) {
+    const std::string zwsp = "\u200B";
+    for (auto at = text.find(zwsp); at != std::string::npos; at = text.find(zwsp, at))
+        text.erase(at, zwsp.size());
+    return text;
+}
+
+// Every text shown in the tree, in order, as the eye sees it (see `visible`).
 inline std::vector<std::string> texts(const toolkit::Element& root) {
     std::vector<std::string> out;
     walk(root, [&](const toolkit::Element& e) {
-        if (const auto* t = std::get_if<toolkit::Text>(&e.node)) out.push_back(t->content);
+        if (const auto* t = std::get_if<toolkit::Text>(&e.node)) out.push_back(visible(t->content));
     });
     return out;
 }

@@ -342,7 +342,7 @@ TEST(Bubble, ALongTextIsCutForShowingAndCopiedWhole) {
     });
     std::size_t longest = 0;
     for (const auto& t : test::texts(e))
-        longest = std::max(longest, t.size());
+        longest = std::max(longest, test::visible(t).size());
     EXPECT_LE(longest, text::block_limit + 2);
     const auto copy = test::button(e, "Copy");
     ASSERT_TRUE(copy);

@@ -220,8 +220,8 @@ TEST(ConversationRow, ShowsTimePreviewAndSite) {
         c.change(s);
         const auto row = ConversationRow::of(Lang::English, s, false, now);
         EXPECT_EQ(row.time, c.time);
-        EXPECT_EQ(row.preview, c.preview);
-        EXPECT_EQ(row.site, c.site);
+        EXPECT_EQ(test::visible(row.preview), c.preview);
+        EXPECT_EQ(test::visible(row.site), c.site);
         // The row shows them in this order under the name.
         const auto shown = test::texts(conversation_row(row));
         ASSERT_EQ(shown.size(), 4u);
@@ -269,10 +269,9 @@ TEST(ConversationRow, AHugeNameOrSiteCostsWhatAShortOneCosts) {
                            std::string(5 * 1024 * 1024, 'p'), 1, std::string(1 << 20, 's'));
     const auto row = ConversationRow::of(Lang::English, s, false);
     ASSERT_TRUE(row.name);
-    EXPECT_LE(row.name->size(), text::line_limit + 2);
-    EXPECT_TRUE(row.name->ends_with("\u2026"));
-    EXPECT_LE(row.site.size(), text::line_limit + 2);
-    EXPECT_EQ(row.preview, notify::preview(s.last_message->content));
+    EXPECT_EQ(test::visible(*row.name), std::string(text::line_limit - 1, 'N') + "\u2026");
+    EXPECT_EQ(test::visible(row.site), std::string(text::line_limit - 1, 's') + "\u2026");
+    EXPECT_EQ(test::visible(row.preview), notify::preview(s.last_message->content));
     // A name of only blanks as far as it is read gives way to the next candidate.
     s.visitor->display_name = std::string(1 << 20, ' ') + "late";
     s.visitor->user_name = "Grace";
