@@ -269,8 +269,15 @@ TEST(ConversationRow, AHugeNameOrSiteCostsWhatAShortOneCosts) {
                            std::string(5 * 1024 * 1024, 'p'), 1, std::string(1 << 20, 's'));
     const auto row = ConversationRow::of(Lang::English, s, false);
     ASSERT_TRUE(row.name);
-    EXPECT_EQ(test::visible(*row.name), std::string(text::line_limit - 1, 'N') + "\u2026");
-    EXPECT_EQ(test::visible(row.site), std::string(text::line_limit - 1, 's') + "\u2026");
+    // At most the limit's characters, break opportunities included, marked as cut.
+    for (const auto& [shown, letter] :
+         {std::pair{*row.name, std::string("N")}, std::pair{row.site, std::string("s")}}) {
+        EXPECT_EQ(text::clip(shown, text::line_limit).size(), shown.size());
+        const auto seen = test::visible(shown);
+        EXPECT_GT(seen.size(), text::line_limit * 3 / 4);
+        EXPECT_EQ(seen.find_first_not_of(letter), seen.size() - 3);
+        EXPECT_TRUE(seen.ends_with("\u2026"));
+    }
     EXPECT_EQ(test::visible(row.preview), notify::preview(s.last_message->content));
     // A name of only blanks as far as it is read gives way to the next candidate.
     s.visitor->display_name = std::string(1 << 20, ' ') + "late";
