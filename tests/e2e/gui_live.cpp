@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -263,6 +264,34 @@ TEST_F(LiveInbox, ASessionRefusedMidwayReturnsToSignInWithItsText) {
     EXPECT_TRUE(program->until([&] {
         return !off_main_thread([] { return session_store::load(); }).has_value();
     })) << "the refused token was kept";
+}
+
+TEST_F(LiveInbox, TheStartAtLoginBoxSwitchesTheAutostartEntry) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const auto entry =
+        (config && *config ? std::filesystem::path(config)
+                           : std::filesystem::path(std::getenv("HOME")) / ".config") /
+        "autostart" / "Brambleview.desktop";
+    std::filesystem::remove(entry);
+    auto program = signed_in();
+    ASSERT_TRUE(program->until([&] { return program->app().autostart == AutostartState::Off; }));
+    const auto box = [&]() -> QCheckBox* {
+        for (auto* b : program->runtime().window()->findChildren<QCheckBox*>())
+            if (b->isVisible() && b->text() == "Start at login") return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(program->until([&] { return box() != nullptr; }));
+    EXPECT_FALSE(box()->isChecked());
+
+    box()->click();
+    ASSERT_TRUE(program->until([&] { return program->app().autostart == AutostartState::On; }));
+    EXPECT_TRUE(std::filesystem::exists(entry));
+    EXPECT_TRUE(program->until([&] { return box() && box()->isChecked(); }));
+
+    box()->click();
+    ASSERT_TRUE(program->until([&] { return program->app().autostart == AutostartState::Off; }));
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_TRUE(program->until([&] { return box() && !box()->isChecked(); }));
 }
 
 // The program's own menu-bar icon on the display's tray (run on the xcb platform): what the core
