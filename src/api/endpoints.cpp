@@ -37,7 +37,7 @@ Request::Json json(std::initializer_list<JsonMember> members) {
 }
 
 // Endpoints that only need the answer to be a success drop the payload.
-Result<void> drop(Result<nlohmann::json> answer) {
+Result<void> drop(Result<Dropped> answer) {
     if (!answer) return std::unexpected(answer.error());
     return {};
 }
@@ -84,18 +84,18 @@ Result<Message> Api::send_files(std::string_view token, std::string_view id, std
 
 Result<void> Api::set_status(std::string_view token, std::string_view id,
                              ConversationStatus status) const {
-    return drop(send<nlohmann::json>({"PUT", conversation_url(base_url_, id, "/status"),
-                                      std::string(token), json({{"status", wire(status)}})}));
+    return drop(send<Dropped>({"PUT", conversation_url(base_url_, id, "/status"),
+                               std::string(token), json({{"status", wire(status)}})}));
 }
 
 Result<void> Api::assign(std::string_view token, std::string_view id,
                          std::string_view agent_id) const {
-    return drop(send<nlohmann::json>({"POST", conversation_url(base_url_, id, "/assign"),
-                                      std::string(token), json({{"agentId", agent_id}})}));
+    return drop(send<Dropped>({"POST", conversation_url(base_url_, id, "/assign"),
+                               std::string(token), json({{"agentId", agent_id}})}));
 }
 
 Result<void> Api::mark_read(std::string_view token, std::string_view id) const {
-    return drop(send<nlohmann::json>(
+    return drop(send<Dropped>(
         {"POST", conversation_url(base_url_, id, "/mark-read"), std::string(token), {}}));
 }
 
@@ -107,15 +107,14 @@ Result<std::vector<CollabMessage>> Api::collab(std::string_view token, std::stri
 }
 
 Result<void> Api::collab_read(std::string_view token, std::string_view id) const {
-    return drop(send<nlohmann::json>(
+    return drop(send<Dropped>(
         {"POST", conversation_url(base_url_, id, "/collab/read"), std::string(token), {}}));
 }
 
 Result<void> Api::post_content(std::string_view token, std::string_view id, std::string_view kind,
                                std::string_view content) const {
-    return drop(
-        send<nlohmann::json>({"POST", conversation_url(base_url_, id, "/" + std::string(kind)),
-                              std::string(token), json({{"content", content}})}));
+    return drop(send<Dropped>({"POST", conversation_url(base_url_, id, "/" + std::string(kind)),
+                               std::string(token), json({{"content", content}})}));
 }
 
 Result<std::string> Api::translate(std::string_view token, std::string_view message_id,

@@ -36,4 +36,8 @@ bool read_value(JsonAt v, Json& out) {
     return true;
 }
 
+bool read_value(JsonAt, Dropped&) {
+    return true;
+}
+
 } // namespace bv::api

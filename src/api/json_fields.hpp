@@ -9,6 +9,7 @@
 // inside it) takes the last occurrence, as the parsed value would hold it.
 
 #include "api/json_tree.hpp"
+#include "api/records.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -35,6 +36,7 @@ bool read_value(JsonAt v, bool& out);
 bool read_value(JsonAt v, std::uint32_t& out);
 bool read_value(JsonAt v, std::uint64_t& out);
 bool read_value(JsonAt v, Json& out);
+bool read_value(JsonAt v, Dropped& out);
 
 // A record type: one that has `void read_fields(Fields&, T&)` naming its fields.
 template <class T>
@@ -54,8 +56,13 @@ std::optional<std::vector<T>> lossy_list(JsonAt v);
 
 class Fields {
 public:
-    // `object` must be a JSON object.
-    explicit Fields(JsonAt object) : object_(object) {}
+    // `object` must be a JSON object. Its members are listed once, so each field is found
+    // without scanning the object's text again.
+    explicit Fields(JsonAt object) : object_(object) {
+        object.tree.children(object.index, [this](JsonTree::Index key, JsonTree::Index value) {
+            members_.push_back({key, value});
+        });
+    }
 
     template <class T>
     void required(std::string_view key, T& out) {
@@ -98,18 +105,22 @@ private:
     // The value of an own key (its last occurrence), or none when absent. From the response text
     // a second occurrence fails the record.
     std::optional<JsonAt> find(std::string_view key) {
-        const JsonTree& t = object_.tree;
         std::optional<JsonTree::Index> found;
-        for (auto c = object_.index + 1; c < t.end(object_.index); c = t.end(c)) {
-            if (t.key(c) != key) continue;
+        for (const auto& m : members_) {
+            if (!object_.tree.text_equals(m.key, key)) continue;
             if (found && object_.from_text) ok_ = false;
-            found = c;
+            found = m.value;
         }
         if (!found) return std::nullopt;
-        return JsonAt{t, *found, object_.from_text};
+        return JsonAt{object_.tree, *found, object_.from_text};
     }
 
+    struct Member {
+        JsonTree::Index key, value;
+    };
+
     JsonAt object_;
+    std::vector<Member> members_;
     bool ok_ = true;
 };
 
@@ -126,11 +137,10 @@ std::optional<std::vector<T>> lossy_list(JsonAt v) {
     std::vector<T> out;
     if (v.kind() == JsonTree::Kind::Null) return out;
     if (v.kind() != JsonTree::Kind::Array) return std::nullopt;
-    const JsonTree& t = v.tree;
-    for (auto c = v.index + 1; c < t.end(v.index); c = t.end(c)) {
+    v.tree.children(v.index, [&](JsonTree::Index, JsonTree::Index element) {
         T record{};
-        if (read_value(JsonAt{t, c, false}, record)) out.push_back(std::move(record));
-    }
+        if (read_value(JsonAt{v.tree, element, false}, record)) out.push_back(std::move(record));
+    });
     return out;
 }
 

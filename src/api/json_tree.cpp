@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 namespace bv::api {
 
@@ -76,25 +77,112 @@ bool overflows(std::string_view literal) {
     return position + exponent > 0;
 }
 
+// What a number literal holds. Only a literal without sign, fraction or exponent that fits 64 bits
+// is Unsigned; a negative integer that fits is Signed; every other number is Float.
+struct Number {
+    JsonTree::Kind kind = JsonTree::Kind::Float;
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    double d = 0;
+};
+
+// `literal` is a well-formed JSON number; false when its double is out of range.
+bool read_number(std::string_view literal, Number& out) {
+    const bool negative = literal.starts_with('-');
+    const bool integer = literal.find_first_of(".eE") == std::string_view::npos;
+    const char* first = literal.data();
+    const char* last = first + literal.size();
+    if (integer) {
+        std::uint64_t magnitude = 0;
+        const auto [end, ec] = std::from_chars(first + (negative ? 1 : 0), last, magnitude);
+        if (ec == std::errc() && end == last) {
+            constexpr auto limit =
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
+            if (!negative) {
+                out.kind = JsonTree::Kind::Unsigned;
+                out.u = magnitude;
+                return true;
+            }
+            if (magnitude <= limit) {
+                out.kind = JsonTree::Kind::Signed;
+                out.i = magnitude == limit ? std::numeric_limits<std::int64_t>::min()
+                                           : -static_cast<std::int64_t>(magnitude);
+                return true;
+            }
+        }
+    }
+    // Fractions, exponents and integers beyond 64 bits.
+    out.kind = JsonTree::Kind::Float;
+    const auto [end, ec] = std::from_chars(first, last, out.d);
+    if (ec == std::errc::result_out_of_range) {
+        if (overflows(literal)) return false;
+        out.d = negative ? -0.0 : 0.0;
+        return true;
+    }
+    return ec == std::errc() && end == last;
+}
+
+bool is_number_char(char c) {
+    return is_digit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Decodes one escape of a checked text, the backslash already passed; returns what follows it.
+const char* decode_escape(const char* p, std::string& out) {
+    const char c = *p++;
+    switch (c) {
+    case 'b':
+        out.push_back('\b');
+        return p;
+    case 'f':
+        out.push_back('\f');
+        return p;
+    case 'n':
+        out.push_back('\n');
+        return p;
+    case 'r':
+        out.push_back('\r');
+        return p;
+    case 't':
+        out.push_back('\t');
+        return p;
+    case 'u': {
+        auto hex4 = [](const char* h) {
+            std::uint32_t v = 0;
+            for (int k = 0; k < 4; ++k)
+                v = v * 16 + static_cast<std::uint32_t>(hex_digit(h[k]));
+            return v;
+        };
+        std::uint32_t cp = hex4(p);
+        p += 4;
+        if (cp >= 0xD800 && cp <= 0xDBFF) { // a high surrogate: its low half follows as \uXXXX
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (hex4(p + 2) - 0xDC00);
+            p += 6;
+        }
+        append_utf8(out, cp);
+        return p;
+    }
+    default: // '"', '\\' and '/'
+        out.push_back(c);
+        return p;
+    }
+}
+
 } // namespace
 
-// Recursive descent over the text; every failure is a plain false, so nothing is thrown.
-class JsonTreeParser {
+// Recursive descent over the text that only checks it; every failure is a plain false, and
+// nothing is allocated.
+class JsonChecker {
 public:
-    JsonTreeParser(std::string_view text, JsonTree& tree)
-        : p_(text.data()), end_(text.data() + text.size()), begin_(text.data()), tree_(tree) {}
+    explicit JsonChecker(std::string_view text)
+        : p_(text.data()), end_(text.data() + text.size()) {}
 
     bool document() {
-        skip_space();
         if (!value(0)) return false;
         skip_space();
         return p_ == end_;
     }
 
 private:
-    using Node = JsonTree::Node;
-    using Kind = JsonTree::Kind;
-
     void skip_space() {
         while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
             ++p_;
@@ -108,65 +196,44 @@ private:
 
     bool value(std::size_t depth) {
         if (p_ == end_) return false;
-        const auto self = static_cast<JsonTree::Index>(tree_.nodes_.size());
-        tree_.nodes_.emplace_back();
-        bool ok = false;
         switch (*p_) {
         case '{':
-            ok = depth < JsonTree::max_depth && object(self, depth);
-            break;
+            return depth < JsonTree::max_depth && object(depth);
         case '[':
-            ok = depth < JsonTree::max_depth && array(self, depth);
-            break;
-        case '"': {
+            return depth < JsonTree::max_depth && array(depth);
+        case '"':
             ++p_;
-            JsonTree::Span text;
-            ok = string(text);
-            tree_.nodes_[self].kind = Kind::String;
-            tree_.nodes_[self].text = text;
-            break;
-        }
+            return string();
         case 't':
-            ok = word("true", Kind::True, self);
-            break;
+            return word("true");
         case 'f':
-            ok = word("false", Kind::False, self);
-            break;
+            return word("false");
         case 'n':
-            ok = word("null", Kind::Null, self);
-            break;
+            return word("null");
         default:
-            ok = number(tree_.nodes_[self]);
+            return number();
         }
-        tree_.nodes_[self].end = static_cast<JsonTree::Index>(tree_.nodes_.size());
-        return ok;
     }
 
-    bool object(JsonTree::Index self, std::size_t depth) {
+    bool object(std::size_t depth) {
         ++p_;
-        tree_.nodes_[self].kind = Kind::Object;
         skip_space();
         if (next_is('}')) return true;
         for (;;) {
             skip_space();
-            if (!next_is('"')) return false;
-            JsonTree::Span key;
-            if (!string(key)) return false;
+            if (!next_is('"') || !string()) return false;
             skip_space();
             if (!next_is(':')) return false;
             skip_space();
-            const auto child = static_cast<JsonTree::Index>(tree_.nodes_.size());
             if (!value(depth + 1)) return false;
-            tree_.nodes_[child].key = key;
             skip_space();
             if (next_is(',')) continue;
             return next_is('}');
         }
     }
 
-    bool array(JsonTree::Index self, std::size_t depth) {
+    bool array(std::size_t depth) {
         ++p_;
-        tree_.nodes_[self].kind = Kind::Array;
         skip_space();
         if (next_is(']')) return true;
         for (;;) {
@@ -178,11 +245,10 @@ private:
         }
     }
 
-    bool word(std::string_view w, Kind kind, JsonTree::Index self) {
+    bool word(std::string_view w) {
         if (static_cast<std::size_t>(end_ - p_) < w.size() || std::memcmp(p_, w.data(), w.size()))
             return false;
         p_ += w.size();
-        tree_.nodes_[self].kind = kind;
         return true;
     }
 
@@ -226,29 +292,17 @@ private:
         return true;
     }
 
-    bool escape(std::string& out) {
+    bool escape() {
         if (p_ == end_) return false;
-        const char c = *p_++;
-        switch (c) {
+        switch (*p_++) {
         case '"':
         case '\\':
         case '/':
-            out.push_back(c);
-            return true;
         case 'b':
-            out.push_back('\b');
-            return true;
         case 'f':
-            out.push_back('\f');
-            return true;
         case 'n':
-            out.push_back('\n');
-            return true;
         case 'r':
-            out.push_back('\r');
-            return true;
         case 't':
-            out.push_back('\t');
             return true;
         case 'u': {
             std::uint32_t cp = 0;
@@ -258,9 +312,7 @@ private:
                 std::uint32_t low = 0;
                 if (!next_is('\\') || !next_is('u') || !hex4(low) || low < 0xDC00 || low > 0xDFFF)
                     return false;
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
             }
-            append_utf8(out, cp);
             return true;
         }
         default:
@@ -268,49 +320,24 @@ private:
         }
     }
 
-    // The rest of a string after its opening quote. Without escapes it stays a view into the
-    // text; with escapes it is decoded into the tree's buffer.
-    bool string(JsonTree::Span& out) {
-        const char* start = p_;
-        while (p_ != end_) {
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c == '"') {
-                out = {offset(start), static_cast<std::uint32_t>(p_ - start), false};
-                ++p_;
-                return true;
-            }
-            if (c == '\\') break;
-            if (c < 0x20) return false;
-            if (c < 0x80)
-                ++p_;
-            else if (!utf8_sequence())
-                return false;
-        }
-        if (p_ == end_) return false;
-
-        std::string& buffer = tree_.decoded_;
-        const std::size_t first = buffer.size();
-        buffer.append(start, p_);
+    // The rest of a string after its opening quote.
+    bool string() {
         while (p_ != end_) {
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') {
                 ++p_;
-                out = {static_cast<std::uint32_t>(first),
-                       static_cast<std::uint32_t>(buffer.size() - first), true};
                 return true;
             }
             if (c == '\\') {
                 ++p_;
-                if (!escape(buffer)) return false;
-                continue;
-            }
-            if (c < 0x20) return false;
-            const char* run = p_;
-            if (c < 0x80)
-                ++p_;
-            else if (!utf8_sequence())
+                if (!escape()) return false;
+            } else if (c < 0x20) {
                 return false;
-            buffer.append(run, p_);
+            } else if (c < 0x80) {
+                ++p_;
+            } else if (!utf8_sequence()) {
+                return false;
+            }
         }
         return false;
     }
@@ -322,160 +349,196 @@ private:
         return true;
     }
 
-    bool number(Node& node) {
+    bool number() {
         const char* start = p_;
-        const bool negative = next_is('-');
+        next_is('-');
         if (next_is('0')) {
             // a leading zero stands alone; a digit after it is refused by the caller
         } else if (!digits()) {
             return false;
         }
-        bool integer = true;
-        if (next_is('.')) {
-            integer = false;
-            if (!digits()) return false;
-        }
+        if (next_is('.') && !digits()) return false;
         if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
             ++p_;
-            integer = false;
             if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
             if (!digits()) return false;
         }
-        if (integer) {
-            std::uint64_t magnitude = 0;
-            const auto [end, ec] = std::from_chars(start + (negative ? 1 : 0), p_, magnitude);
-            if (ec == std::errc() && end == p_) {
-                constexpr auto limit =
-                    static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
-                if (!negative) {
-                    node.kind = Kind::Unsigned;
-                    node.number.u = magnitude;
-                    return true;
-                }
-                if (magnitude <= limit) {
-                    node.kind = Kind::Signed;
-                    node.number.i = magnitude == limit ? std::numeric_limits<std::int64_t>::min()
-                                                       : -static_cast<std::int64_t>(magnitude);
-                    return true;
-                }
-            }
-        }
-        // Fractions, exponents and integers beyond 64 bits.
-        double d = 0;
-        const auto [end, ec] = std::from_chars(start, p_, d);
-        if (ec == std::errc::result_out_of_range) {
-            const std::string_view literal(start, static_cast<std::size_t>(p_ - start));
-            if (overflows(literal)) return false;
-            d = negative ? -0.0 : 0.0;
-        } else if (ec != std::errc() || end != p_) {
-            return false;
-        }
-        node.kind = Kind::Float;
-        node.number.d = d;
-        return true;
+        Number n;
+        return read_number({start, static_cast<std::size_t>(p_ - start)}, n);
     }
-
-    std::uint32_t offset(const char* at) const { return static_cast<std::uint32_t>(at - begin_); }
 
     const char* p_;
     const char* end_;
-    const char* begin_;
-    JsonTree& tree_;
 };
 
 std::optional<JsonTree> JsonTree::parse(std::string_view text) {
     // Offsets are 32-bit; no answer of the service comes near 4 GiB.
-    if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    if (text.size() >= std::numeric_limits<Index>::max()) return std::nullopt;
+    std::size_t lead = 0;
+    while (lead < text.size() &&
+           (text[lead] == ' ' || text[lead] == '\t' || text[lead] == '\n' || text[lead] == '\r'))
+        ++lead;
+    text.remove_prefix(lead);
+    if (!JsonChecker(text).document()) return std::nullopt;
     JsonTree tree;
     tree.text_ = text;
-    tree.nodes_.reserve(text.size() / 16 + 1);
-    JsonTreeParser parser(text, tree);
-    if (!parser.document()) return std::nullopt;
     return tree;
 }
 
-class JsonTreeCopier {
-public:
-    explicit JsonTreeCopier(JsonTree& tree) : tree_(tree) {}
+namespace {
 
-    bool value(const Json& v, std::size_t depth, const std::string* key) {
-        using Kind = JsonTree::Kind;
-        const auto self = static_cast<JsonTree::Index>(tree_.nodes_.size());
-        tree_.nodes_.emplace_back();
-        if (key != nullptr) tree_.nodes_[self].key = keep(*key);
-        bool ok = true;
-        switch (v.type()) {
-        case Json::value_t::null:
-            break;
-        case Json::value_t::boolean:
-            tree_.nodes_[self].kind = v.get<bool>() ? Kind::True : Kind::False;
-            break;
-        case Json::value_t::number_unsigned:
-            tree_.nodes_[self].kind = Kind::Unsigned;
-            tree_.nodes_[self].number.u = v.get<std::uint64_t>();
-            break;
-        case Json::value_t::number_integer: {
-            // A value built in C++ from a signed type (json{{"total", 5}}) holds a signed integer
-            // whatever its sign; only a negative one stays Signed, so that unsigned fields read
-            // the rest. nlohmann's parser gives "-0" as this same signed 0, so it reads as 0.
-            const auto i = v.get<std::int64_t>();
-            if (i >= 0) {
-                tree_.nodes_[self].kind = Kind::Unsigned;
-                tree_.nodes_[self].number.u = static_cast<std::uint64_t>(i);
-            } else {
-                tree_.nodes_[self].kind = Kind::Signed;
-                tree_.nodes_[self].number.i = i;
-            }
-            break;
-        }
-        case Json::value_t::number_float:
-            tree_.nodes_[self].kind = Kind::Float;
-            tree_.nodes_[self].number.d = v.get<double>();
-            break;
-        case Json::value_t::string:
-            tree_.nodes_[self].kind = Kind::String;
-            tree_.nodes_[self].text = keep(*v.get_ptr<const Json::string_t*>());
-            break;
-        case Json::value_t::array:
-            tree_.nodes_[self].kind = Kind::Array;
-            if (depth >= JsonTree::max_depth) return false;
-            for (const auto& e : *v.get_ptr<const Json::array_t*>())
-                if (!value(e, depth + 1, nullptr)) return false;
-            break;
-        case Json::value_t::object:
-            tree_.nodes_[self].kind = Kind::Object;
-            if (depth >= JsonTree::max_depth) return false;
-            for (const auto& [k, e] : *v.get_ptr<const Json::object_t*>())
-                if (!value(e, depth + 1, &k)) return false;
-            break;
-        default: // binary and discarded values are not JSON
-            ok = false;
-        }
-        tree_.nodes_[self].end = static_cast<JsonTree::Index>(tree_.nodes_.size());
-        return ok;
+// Whether the value can be written as JSON text that reads back as itself within the depth limit.
+bool writable(const Json& v, std::size_t depth) {
+    switch (v.type()) {
+    case Json::value_t::array:
+    case Json::value_t::object:
+        if (depth >= JsonTree::max_depth) return false;
+        for (const auto& e : v)
+            if (!writable(e, depth + 1)) return false;
+        return true;
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+        return false;
+    default:
+        return true;
     }
+}
 
-private:
-    JsonTree::Span keep(const std::string& s) {
-        const auto first = tree_.decoded_.size();
-        tree_.decoded_ += s;
-        return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(s.size()), true};
-    }
-
-    JsonTree& tree_;
-};
+} // namespace
 
 std::optional<JsonTree> JsonTree::from_json(const Json& value) {
-    JsonTree tree;
-    JsonTreeCopier copier(tree);
-    if (!copier.value(value, 0, nullptr)) return std::nullopt;
-    if (tree.decoded_.size() >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    if (!writable(value, 0)) return std::nullopt;
+    // Bytes that are not UTF-8 in a text built in code become U+FFFD, as in a request body.
+    auto text = std::make_unique<const std::string>(
+        value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    auto tree = parse(*text);
+    if (!tree) return std::nullopt;
+    tree->owned_ = std::move(text);
     return tree;
+}
+
+JsonTree::Index JsonTree::space(Index p) const {
+    while (p < text_.size() &&
+           (text_[p] == ' ' || text_[p] == '\t' || text_[p] == '\n' || text_[p] == '\r'))
+        ++p;
+    return p;
+}
+
+JsonTree::Index JsonTree::after_string(Index q) const {
+    const char* p = text_.data() + q + 1;
+    for (;;) {
+        const char c = *p;
+        if (c == '"') break;
+        p += c == '\\' ? 2 : 1;
+    }
+    return static_cast<Index>(p - text_.data()) + 1;
+}
+
+JsonTree::Index JsonTree::after(Index value) const {
+    switch (text_[value]) {
+    case '"':
+        return after_string(value);
+    case 't':
+    case 'n':
+        return value + 4;
+    case 'f':
+        return value + 5;
+    case '{':
+    case '[': {
+        std::size_t depth = 0;
+        Index p = value;
+        for (;;) {
+            const char c = text_[p];
+            if (c == '"') {
+                p = after_string(p);
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (--depth == 0) return p + 1;
+            }
+            ++p;
+        }
+    }
+    default: {
+        Index p = value;
+        while (p < text_.size() && is_number_char(text_[p]))
+            ++p;
+        return p;
+    }
+    }
+}
+
+JsonTree::Kind JsonTree::kind(Index i) const {
+    switch (text_[i]) {
+    case '{':
+        return Kind::Object;
+    case '[':
+        return Kind::Array;
+    case '"':
+        return Kind::String;
+    case 't':
+        return Kind::True;
+    case 'f':
+        return Kind::False;
+    case 'n':
+        return Kind::Null;
+    default: {
+        Number n;
+        read_number(text_.substr(i, after(i) - i), n);
+        return n.kind;
+    }
+    }
+}
+
+std::uint64_t JsonTree::unsigned_value(Index i) const {
+    Number n;
+    read_number(text_.substr(i, after(i) - i), n);
+    return n.u;
+}
+
+std::int64_t JsonTree::signed_value(Index i) const {
+    Number n;
+    read_number(text_.substr(i, after(i) - i), n);
+    return n.i;
+}
+
+double JsonTree::float_value(Index i) const {
+    Number n;
+    read_number(text_.substr(i, after(i) - i), n);
+    return n.d;
+}
+
+std::string JsonTree::text(Index i) const {
+    const Index end = after_string(i) - 1; // the closing quote
+    const char* p = text_.data() + i + 1;
+    const char* last = text_.data() + end;
+    std::string out;
+    out.reserve(static_cast<std::size_t>(last - p)); // decoding never makes a text longer
+    while (p != last) {
+        const char* run = p;
+        while (p != last && *p != '\\')
+            ++p;
+        out.append(run, p);
+        if (p != last) p = decode_escape(p + 1, out);
+    }
+    return out;
+}
+
+bool JsonTree::text_equals(Index i, std::string_view s) const {
+    // Keys without escapes, the usual case, are compared in place.
+    const std::string_view raw = text_.substr(i + 1);
+    if (s.find_first_of("\\\"") == std::string_view::npos && raw.size() > s.size() &&
+        raw.starts_with(s) && raw[s.size()] == '"')
+        return true;
+    const Index end = after_string(i) - 1;
+    if (text_.substr(i + 1, end - i - 1).find('\\') == std::string_view::npos) return false;
+    return text(i) == s;
 }
 
 Json JsonTree::to_json(Index i) const {
-    const Node& n = nodes_[i];
-    switch (n.kind) {
+    switch (kind(i)) {
     case Kind::Null:
         return nullptr;
     case Kind::False:
@@ -483,23 +546,25 @@ Json JsonTree::to_json(Index i) const {
     case Kind::True:
         return true;
     case Kind::Unsigned:
-        return n.number.u;
+        return unsigned_value(i);
     case Kind::Signed:
-        return n.number.i;
+        return signed_value(i);
     case Kind::Float:
-        return n.number.d;
+        return float_value(i);
     case Kind::String:
-        return std::string(text(i));
+        return text(i);
     case Kind::Array: {
+        std::size_t count = 0;
+        children(i, [&](Index, Index) { ++count; });
         Json out = Json::array();
-        for (Index c = i + 1; c < n.end; c = nodes_[c].end)
-            out.push_back(to_json(c));
+        auto& elements = out.get_ref<Json::array_t&>();
+        elements.reserve(count);
+        children(i, [&](Index, Index v) { elements.push_back(to_json(v)); });
         return out;
     }
     case Kind::Object: {
         Json out = Json::object();
-        for (Index c = i + 1; c < n.end; c = nodes_[c].end)
-            out[std::string(key(c))] = to_json(c);
+        children(i, [&](Index k, Index v) { out[text(k)] = to_json(v); });
         return out;
     }
     }

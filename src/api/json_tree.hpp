@@ -1,20 +1,22 @@
 #pragma once
-// A JSON text parsed once into a flat, read-only tree: one node per value in document order, each
-// container followed by its descendants. Unlike a map-based tree it keeps every member of an
-// object, repeated keys included, so a record read from the response text can refuse a key of
-// its own that came twice, while a record read from an already parsed value takes the last one.
+// A JSON text checked once and then read in place. No node is built per value: a value is named
+// by the offset of its first byte, and a container's members are found by scanning its text. So
+// reading an answer costs little beyond the answer itself, whatever its shape: a body of tiny
+// values ("[0,0,0,...]") would cost many times its size in any tree of nodes.
 //
-// Strings without escapes are views into the parsed text, which must outlive the tree; strings
-// with escapes are decoded into the tree's own buffer.
+// Every member of an object stays visible, repeated keys included, so a record read from the
+// response text can refuse a key of its own that came twice, while a record read from an already
+// parsed value takes the last one. The text must outlive the reader unless the reader owns it
+// (from_json).
 
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace bv::api {
 
@@ -33,9 +35,11 @@ public:
         Array,
         Object
     };
+    // The offset of a value's first byte (for a key: of its opening quote).
     using Index = std::uint32_t;
 
     static constexpr Index root = 0;
+    static constexpr Index no_key = static_cast<Index>(-1);
     // Deeper nesting is refused: it is far beyond anything the service sends, and turning an
     // untyped value into nlohmann::json (and copying or comparing it) recurses once per level.
     static constexpr std::size_t max_depth = 256;
@@ -44,54 +48,57 @@ public:
     // it; none for an empty text, a syntax error, invalid UTF-8 (also a lone surrogate escape), a
     // number beyond the double range, nesting deeper than max_depth or anything after the value.
     // Integers without sign, fraction or exponent that fit 64 bits are Unsigned; negative ones
-    // that fit are Signed; every other number is Float. Never throws but for lack of memory.
+    // that fit are Signed; every other number is Float. Allocates nothing and never throws.
     static std::optional<JsonTree> parse(std::string_view text);
 
-    // The same tree for a value that is already parsed (an nlohmann object holds each key once);
-    // none when it nests deeper than max_depth or holds binary data.
+    // The same reading for a value that is already parsed (an nlohmann object holds each key
+    // once): its serialised text, owned by the result. None when it nests deeper than max_depth
+    // or holds binary data. Throws only for lack of memory.
     static std::optional<JsonTree> from_json(const Json& value);
 
-    Kind kind(Index i) const { return nodes_[i].kind; }
-    std::string_view text(Index i) const { return view(nodes_[i].text); }
-    std::uint64_t unsigned_value(Index i) const { return nodes_[i].number.u; }
-    std::int64_t signed_value(Index i) const { return nodes_[i].number.i; }
-    double float_value(Index i) const { return nodes_[i].number.d; }
+    Kind kind(Index i) const;
+    // A string value or key with its escapes decoded.
+    std::string text(Index i) const;
+    // Whether the string value or key at i decodes to `s`.
+    bool text_equals(Index i, std::string_view s) const;
+    std::uint64_t unsigned_value(Index i) const; // Kind::Unsigned
+    std::int64_t signed_value(Index i) const;    // Kind::Signed
+    double float_value(Index i) const;           // Kind::Float
 
-    // Children of an array or object: the first is i + 1 (when i has any), each next one starts
-    // where the previous one's subtree ends.
-    Index end(Index i) const { return nodes_[i].end; }
-    // The key of a node whose parent is an object.
-    std::string_view key(Index i) const { return view(nodes_[i].key); }
+    // Calls each(key, value) for the members of an array or object, in order; for an array the
+    // key is no_key.
+    template <class F>
+    void children(Index container, F&& each) const;
 
     // The value as nlohmann::json; of a repeated key the last occurrence remains.
     Json to_json(Index i) const;
 
 private:
-    struct Span {
-        std::uint32_t offset = 0, length = 0;
-        bool decoded = false; // in decoded_ rather than in the parsed text
-    };
-    struct Node {
-        Kind kind = Kind::Null;
-        Index end = 0;
-        Span key, text;
-        union {
-            std::uint64_t u;
-            std::int64_t i;
-            double d;
-        } number{0};
-    };
+    Index space(Index p) const;        // the first offset from p that is not white space
+    Index after(Index value) const;    // the offset just after the value
+    Index after_string(Index q) const; // just after the string whose opening quote is at q
 
-    std::string_view view(const Span& s) const {
-        return {(s.decoded ? decoded_.data() : text_.data()) + s.offset, s.length};
-    }
-
-    friend class JsonTreeParser;
-    friend class JsonTreeCopier;
-
-    std::string_view text_;
-    std::string decoded_;
-    std::vector<Node> nodes_;
+    std::unique_ptr<const std::string> owned_; // the text of from_json
+    std::string_view text_;                    // starts at the value; nothing before it
 };
+
+template <class F>
+void JsonTree::children(Index container, F&& each) const {
+    const bool object = text_[container] == '{';
+    Index p = space(container + 1);
+    if (text_[p] == '}' || text_[p] == ']') return;
+    for (;;) {
+        Index key = no_key;
+        if (object) {
+            key = p;
+            p = space(space(after_string(p)) + 1); // past the colon
+        }
+        const Index value = p;
+        each(key, value);
+        p = space(after(value));
+        if (text_[p] != ',') return;
+        p = space(p + 1);
+    }
+}
 
 } // namespace bv::api

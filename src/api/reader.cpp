@@ -64,6 +64,7 @@ template std::optional<CollabData> read_payload(std::string_view);
 template std::optional<TranslationData> read_payload(std::string_view);
 template std::optional<SentData> read_payload(std::string_view);
 template std::optional<Json> read_payload(std::string_view);
+template std::optional<Dropped> read_payload(std::string_view);
 
 #define BV_RECORD_READERS(T)                                                                       \
     template std::optional<T> read_from_text(std::string_view);                                    \

@@ -19,8 +19,8 @@
 namespace bv::api {
 
 // The envelope's data as T when the body is a readable envelope with success true and data
-// present and not null; otherwise none. T is one of the payload records, or nlohmann::json for
-// endpoints that drop the payload.
+// present and not null; otherwise none. T is one of the payload records, Dropped for endpoints
+// that only need a success, or nlohmann::json for the payload as an untyped value.
 template <class T>
 std::optional<T> read_payload(std::string_view body);
 

@@ -13,6 +13,12 @@ namespace bv::api {
 using Text = std::string;
 using OptText = std::optional<std::string>;
 
+// The payload of an answer that only has to be a success: present and not null, any JSON value.
+// It is checked but never built, so a large one costs nothing.
+struct Dropped {
+    friend bool operator==(const Dropped&, const Dropped&) = default;
+};
+
 struct User {
     Text id;
     OptText name, email, role, tenant_id, status; // "tenantId"
@@ -51,8 +57,8 @@ struct Site {
 
 struct Visitor {
     OptText id, display_name, user_name, user_email; // "displayName", "userName", "userEmail"
-    bool is_online = false;                           // "isOnline"
-    OptText country, city, current_url;               // "currentUrl"
+    bool is_online = false;                          // "isOnline"
+    OptText country, city, current_url;              // "currentUrl"
     std::optional<Site> site;
 
     // The name to show: displayName, userName, userEmail, the first that is not blank, trimmed.
@@ -81,9 +87,9 @@ struct ConversationSummary {
     Text status;
     OptText updated_at; // "updatedAt"
     std::optional<Visitor> visitor;
-    std::optional<AgentRef> assigned_agent; // "assignedAgent"
+    std::optional<AgentRef> assigned_agent;  // "assignedAgent"
     std::optional<LastMessage> last_message; // "lastMessage"
-    std::uint32_t unread_count = 0;         // "unreadCount"
+    std::uint32_t unread_count = 0;          // "unreadCount"
     friend bool operator==(const ConversationSummary&, const ConversationSummary&) = default;
 };
 
@@ -114,8 +120,8 @@ struct Attachment {
 struct Message {
     Text id;
     Text content;
-    Text sender_type;                 // "senderType"
-    OptText sender_id, created_at;    // "senderId", "createdAt"
+    Text sender_type;              // "senderType"
+    OptText sender_id, created_at; // "senderId", "createdAt"
     std::optional<MessageSender> sender;
     std::vector<Attachment> attachments;
 

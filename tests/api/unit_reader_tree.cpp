@@ -166,8 +166,8 @@ TEST(JsonTree, KeepsEveryMemberAndGivesTheLastAsJson) {
     const auto tree = JsonTree::parse(R"({"k":1,"j":2,"k":3})");
     ASSERT_TRUE(tree);
     std::vector<std::string> keys;
-    for (auto c = JsonTree::root + 1; c < tree->end(JsonTree::root); c = tree->end(c))
-        keys.emplace_back(tree->key(c));
+    tree->children(JsonTree::root,
+                   [&](JsonTree::Index key, JsonTree::Index) { keys.push_back(tree->text(key)); });
     EXPECT_EQ(keys, (std::vector<std::string>{"k", "j", "k"}));
     EXPECT_EQ(tree->to_json(JsonTree::root), Json::parse(R"({"j":2,"k":3})"));
 }
