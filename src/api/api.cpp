@@ -2,11 +2,13 @@
 
 #include "api/client.hpp"
 #include "api/http_headers.hpp"
+#include "api/secret.hpp"
 
 #include <curl/curl.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace bv::api {
 
@@ -36,20 +38,30 @@ std::optional<Transfer::Method> method_of(std::string_view method) {
     return std::nullopt;
 }
 
-// Whether the link is an absolute URL with a host; nothing is sent for one that is not.
-bool has_host(std::string_view link) {
+// Whether the link is an absolute https URL with a host; nothing is sent for one that is not.
+// Attachments are fetched over TLS only: a plain http link would show a picture that anyone on
+// the way could have swapped.
+bool is_https_with_host(std::string_view link) {
     if (link.find('\0') != std::string_view::npos) return false;
     CURLU* url = curl_url();
     if (!url) return false;
     const std::string text(link);
     bool ok = curl_url_set(url, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK;
     if (ok) {
+        char* scheme = nullptr;
         char* host = nullptr;
-        ok = curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
+        ok = curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme &&
+             std::string_view(scheme) == "https" &&
+             curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
+        curl_free(scheme);
         curl_free(host);
     }
     curl_url_cleanup(url);
     return ok;
+}
+
+ApiError of(ApiError::Kind kind) {
+    return ApiError::of(kind);
 }
 
 } // namespace
@@ -70,51 +82,74 @@ Api Api::create(std::string base_url, Timeouts timeouts) {
 }
 
 Result<std::string> Api::exchange(Request request) const {
-    const auto network = std::unexpected(ApiError::of(ApiError::Kind::Network));
+    const auto network = std::unexpected(of(ApiError::Kind::Network));
     const auto method = method_of(request.method);
     if (!client_ || !method) return network;
 
     Transfer transfer;
-    transfer.method = *method;
-    transfer.url = std::move(request.url);
-    if (request.bearer) {
-        if (!header_value_allowed(*request.bearer)) return network;
-        transfer.headers.push_back("Authorization: Bearer " + *request.bearer);
-    }
-    if (auto* json = std::get_if<Request::Json>(&request.body)) {
-        transfer.headers.emplace_back("Content-Type: application/json");
-        transfer.body = std::move(json->text);
-    } else if (auto* form = std::get_if<Request::Form>(&request.body)) {
-        transfer.form.push_back(
-            {"content", std::nullopt, std::nullopt, std::move(form->content), nullptr});
-        for (auto& file : form->files) {
-            if (!media_type_parses(file.mime))
-                return std::unexpected(ApiError::of(ApiError::Kind::Invalid));
-            auto bytes =
-                file.bytes ? file.bytes : std::make_shared<const std::vector<std::uint8_t>>();
-            transfer.form.push_back(
-                {"attachments", std::move(file.name), std::move(file.mime), {}, std::move(bytes)});
+    transfer.limit = max_answer_bytes;
+    transfer.trust_length = true;
+    Outcome outcome;
+    try {
+        transfer.method = *method;
+        transfer.url = std::move(request.url);
+        if (request.bearer) {
+            if (!header_value_allowed(*request.bearer)) return network;
+            transfer.headers.push_back("Authorization: Bearer " + *request.bearer);
         }
+        if (auto* json = std::get_if<Request::Json>(&request.body)) {
+            transfer.headers.emplace_back("Content-Type: application/json");
+            transfer.body = std::move(json->text);
+        } else if (auto* form = std::get_if<Request::Form>(&request.body)) {
+            transfer.form.push_back(
+                {"content", std::nullopt, std::nullopt, std::move(form->content), nullptr});
+            for (auto& file : form->files) {
+                if (!media_type_parses(file.mime))
+                    return std::unexpected(of(ApiError::Kind::Invalid));
+                auto bytes =
+                    file.bytes ? file.bytes : std::make_shared<const std::vector<std::uint8_t>>();
+                transfer.form.push_back({"attachments",
+                                         std::move(file.name),
+                                         std::move(file.mime),
+                                         {},
+                                         std::move(bytes)});
+            }
+        }
+        outcome = client_->perform(transfer);
+    } catch (const std::bad_alloc&) {
+        // Without the memory to build or run the request, it was not sent.
+        if (transfer.body) wipe(*transfer.body);
+        return network;
     }
+    // The body of a sign-in holds the password; no request body is kept once it has gone out.
+    if (transfer.body) wipe(*transfer.body);
 
-    auto outcome = client_->perform(transfer);
     if (!outcome.status) return network;
     if (!is_success(*outcome.status)) return std::unexpected(status_error(*outcome.status));
-    if (!outcome.complete) return std::unexpected(ApiError::of(ApiError::Kind::Invalid));
-    return std::string(outcome.body.begin(), outcome.body.end());
+    // A body past the limit, one that could not be kept and one cut off are all unreadable.
+    if (outcome.over_limit || outcome.out_of_memory || !outcome.complete)
+        return std::unexpected(of(ApiError::Kind::Invalid));
+    return std::move(outcome.text);
 }
 
 Result<std::vector<std::uint8_t>> Api::download(std::string_view link, std::size_t limit) const {
-    if (!client_ || !has_host(link)) return std::unexpected(ApiError::of(ApiError::Kind::Network));
-    Transfer transfer;
-    transfer.url = std::string(link);
-    transfer.limit = limit;
-    auto outcome = client_->perform(transfer);
-    if (!outcome.status) return std::unexpected(ApiError::of(ApiError::Kind::Network));
+    if (!client_ || !is_https_with_host(link)) return std::unexpected(of(ApiError::Kind::Network));
+    Outcome outcome;
+    try {
+        Transfer transfer;
+        transfer.url = std::string(link);
+        transfer.https_only = true;
+        transfer.limit = limit;
+        transfer.bytes = true;
+        outcome = client_->perform(transfer);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(of(ApiError::Kind::Network));
+    }
+    if (!outcome.status) return std::unexpected(of(ApiError::Kind::Network));
     if (!is_success(*outcome.status)) return std::unexpected(ApiError::http(*outcome.status));
-    if (outcome.over_limit) return std::unexpected(ApiError::of(ApiError::Kind::Invalid));
-    if (!outcome.complete) return std::unexpected(ApiError::of(ApiError::Kind::Network));
-    return std::move(outcome.body);
+    if (outcome.over_limit) return std::unexpected(of(ApiError::Kind::Invalid));
+    if (!outcome.complete) return std::unexpected(of(ApiError::Kind::Network));
+    return std::move(outcome.bytes);
 }
 
 std::string path_segment(std::string_view id) {

@@ -5,8 +5,8 @@
 
 #include "api/error.hpp"
 #include "api/kinds.hpp"
-#include "api/records.hpp"
 #include "api/reader.hpp"
+#include "api/records.hpp"
 #include "files/outgoing.hpp"
 
 #include <chrono>
@@ -20,6 +20,10 @@
 #include <vector>
 
 namespace bv::api {
+
+// No answer of the service comes near this (a thread of 1,000 messages is about 0.3 MB); a body
+// that passes it is refused as soon as it does, so a faulty service cannot fill the memory.
+inline constexpr std::size_t max_answer_bytes = 16 * 1024 * 1024;
 
 struct Timeouts {
     std::chrono::milliseconds connect{10'000}; // establishing the connection, TLS included
@@ -53,7 +57,8 @@ public:
     const std::string& base_url() const { return base_url_; }
 
     // The one request path: sends once, maps the status, reads the envelope's data as T.
-    template <class T> Result<T> send(Request request) const;
+    template <class T>
+    Result<T> send(Request request) const;
 
     // Sign-in and the session check.
     Result<Session> login(std::string_view email, std::string_view password) const;
@@ -78,10 +83,13 @@ public:
                               std::string_view content) const;
     Result<std::string> translate(std::string_view token, std::string_view message_id,
                                   std::string_view language) const;
-    // A plain GET of an absolute https link, no authorisation, at most `limit` body bytes.
+    // A plain GET of an absolute https link (any other is Network, unsent), no authorisation, at
+    // most `limit` body bytes.
     Result<std::vector<std::uint8_t>> download(std::string_view link, std::size_t limit) const;
 
-    // Sends and returns the whole body of a 2xx answer (the status mapping of `send`).
+    // Sends and returns the whole body of a 2xx answer (the status mapping of `send`); a body
+    // above max_answer_bytes, cut off, or that cannot be held is Invalid. The request's body is
+    // wiped once sent.
     Result<std::string> exchange(Request request) const;
 
 private:
@@ -89,7 +97,8 @@ private:
     std::string base_url_;
 };
 
-template <class T> Result<T> Api::send(Request request) const {
+template <class T>
+Result<T> Api::send(Request request) const {
     auto body = exchange(std::move(request));
     if (!body) return std::unexpected(body.error());
     if (auto data = read_payload<T>(*body)) return std::move(*data);

@@ -1,5 +1,7 @@
 #include "api/client.hpp"
 
+#include "api/http_memory.hpp"
+
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -72,6 +74,8 @@ struct Client::Job {
     bool once = false; // a change: it may reach the service at most once
     int attempts = 0;  // requests about to go out for this transfer
     std::optional<std::size_t> limit;
+    bool trust_length = false;
+    bool bytes = false;
     Outcome outcome;
     CURLcode result = CURLE_OK;
     std::promise<void> done;
@@ -91,7 +95,24 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* arg
     curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &code);
     if (code < 200) return n; // an interim 1xx head; the final one follows
     job.outcome.status = static_cast<std::uint16_t>(std::min(code, 65535L));
-    return code <= 299 ? n : 0;
+    if (code > 299) return 0;
+    curl_off_t declared = -1;
+    if (!job.trust_length || !job.limit ||
+        curl_easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) != CURLE_OK ||
+        declared < 0)
+        return n;
+    if (static_cast<std::uint64_t>(declared) > *job.limit) {
+        job.outcome.over_limit = true; // not one byte of such a body is read
+        return 0;
+    }
+    // One allocation of the announced size; a body that then runs longer still stops at the limit.
+    try {
+        job.outcome.text.reserve(static_cast<std::size_t>(declared));
+    } catch (...) { // no exception may cross libcurl
+        job.outcome.out_of_memory = true;
+        return 0;
+    }
+    return n;
 }
 
 // Called by libcurl on the transfer thread for every piece of the body. The limit is checked
@@ -100,11 +121,22 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* arg) 
     auto& job = *static_cast<Client::Job*>(arg);
     const auto n = size * count;
     if (n == 0) return 0;
-    if (job.limit && n > *job.limit - job.outcome.body.size()) {
+    const auto held = job.bytes ? job.outcome.bytes.size() : job.outcome.text.size();
+    if (job.limit && n > *job.limit - held) {
         job.outcome.over_limit = true;
         return CURL_WRITEFUNC_ERROR;
     }
-    job.outcome.body.insert(job.outcome.body.end(), data, data + n);
+    // An exception thrown here would cross libcurl and end the program: lack of memory ends
+    // the transfer instead.
+    try {
+        if (job.bytes)
+            job.outcome.bytes.insert(job.outcome.bytes.end(), data, data + n);
+        else
+            job.outcome.text.append(data, n);
+    } catch (...) {
+        job.outcome.out_of_memory = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
     return n;
 }
 
@@ -125,8 +157,7 @@ int before_request(void* arg, char*, char*, int, int) {
 Client::Client(Timeouts timeouts) : timeouts_(timeouts) {}
 
 std::expected<std::shared_ptr<Client>, std::string> Client::create(Timeouts timeouts) {
-    std::call_once(global_init_once,
-                   [] { global_init_result = curl_global_init(CURL_GLOBAL_ALL); });
+    std::call_once(global_init_once, [] { global_init_result = init_libcurl_wiping_memory(); });
     if (global_init_result != CURLE_OK)
         return std::unexpected(std::string("libcurl: ") + curl_easy_strerror(global_init_result));
 
@@ -178,6 +209,8 @@ void Client::run() {
     // Built here rather than by the caller of create, so start-up does not wait for it; every
     // transfer runs on this thread after it.
     trust_ = make_trust_store(system_ca_file_, system_ca_dir_);
+    // An exception on this thread would end the program: where it allocates, lack of memory
+    // fails the transfers concerned instead.
     std::vector<Job*> active;
     const auto finish = [&](Job* job, CURLcode result) {
         curl_multi_remove_handle(multi, job->easy);
@@ -192,9 +225,15 @@ void Client::run() {
             if (stopping_) break;
             incoming.swap(queue_);
         }
+        bool room = true;
+        try {
+            active.reserve(active.size() + incoming.size());
+        } catch (const std::bad_alloc&) {
+            room = false;
+        }
         for (auto* job : incoming) {
-            if (curl_multi_add_handle(multi, job->easy) == CURLM_OK) {
-                active.push_back(job);
+            if (room && curl_multi_add_handle(multi, job->easy) == CURLM_OK) {
+                active.push_back(job); // within the room made above: cannot throw
             } else {
                 job->result = CURLE_FAILED_INIT;
                 job->done.set_value();
@@ -226,13 +265,15 @@ void Client::run() {
 Outcome Client::perform(const Transfer& transfer) {
     Job job;
     job.limit = transfer.limit;
+    job.trust_length = transfer.trust_length;
+    job.bytes = transfer.bytes;
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) return {};
     job.easy = easy.get();
     CURL* e = easy.get();
 
     curl_easy_setopt(e, CURLOPT_URL, transfer.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, transfer.https_only ? "https" : "http,https");
     curl_easy_setopt(e, CURLOPT_USERAGENT, user_agent);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect.count()));
@@ -279,11 +320,12 @@ Outcome Client::perform(const Transfer& transfer) {
         curl_easy_setopt(e, CURLOPT_MIMEPOST, mime.get());
         lines.emplace_back("Expect:"); // the whole form goes out at once, not after a 100
     } else if (transfer.method != Transfer::Method::Get) {
-        const std::string none;
-        const std::string& body = transfer.body ? *transfer.body : none;
+        const std::size_t size = transfer.body ? transfer.body->size() : 0;
         curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body.c_str());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+        // Sent from the caller's buffer, which outlives the transfer, rather than from a copy of
+        // libcurl's own: a sign-in body holds the password, and the caller wipes its buffer.
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, transfer.body ? transfer.body->c_str() : "");
         if (transfer.method == Transfer::Method::Put)
             curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "PUT");
         // A request without a body of its own carries no form content type.

@@ -37,6 +37,11 @@ struct Transfer {
     std::optional<std::string> body;  // sent as is with a Content-Length
     std::vector<FormPart> form;       // when not empty: a multipart body instead of `body`
     std::optional<std::size_t> limit; // the most body bytes taken before the transfer stops
+    // A declared Content-Length above the limit ends the transfer at the head, and one within it
+    // sizes the buffer at once.
+    bool trust_length = false;
+    bool bytes = false;      // the body goes to Outcome::bytes rather than Outcome::text
+    bool https_only = false; // refuse any other scheme, also on the way through a proxy
 };
 
 // What became of a transfer.
@@ -44,7 +49,10 @@ struct Outcome {
     std::optional<std::uint16_t> status; // the final response head's status, once it arrived
     bool complete = false;               // the body was read to its end
     bool over_limit = false;             // the body would have passed the transfer's limit
-    std::vector<std::uint8_t> body;      // the body of a 2xx answer; other bodies are not read
+    bool out_of_memory = false;          // the body could not be kept
+    // The body of a 2xx answer, in the one buffer that the reader reads; other bodies are not read.
+    std::string text;
+    std::vector<std::uint8_t> bytes;
 };
 
 class Client {

@@ -6,6 +6,7 @@
 // the core asked for.
 
 #include "api/kinds.hpp"
+#include "api/secret.hpp"
 
 #include <string>
 #include <variant>
@@ -21,8 +22,8 @@ struct Restore {
 
 // Ends in Message::SignedIn.
 struct SignIn {
-    std::string email; // trimmed
-    std::string password;
+    std::string email;    // trimmed
+    api::Secret password; // wiped when the command goes
     friend bool operator==(const SignIn&, const SignIn&) = default;
 };
 

@@ -1,5 +1,6 @@
 #include "core/session.hpp"
 
+#include "api/secret.hpp"
 #include "core/command.hpp"
 #include "core/tasks.hpp"
 #include "text/trim.hpp"
@@ -55,6 +56,7 @@ Task email_changed(App& app, Message::EmailChanged message) {
 
 Task password_changed(App& app, Message::PasswordChanged message) {
     auto* login = app.screen.login();
+    api::wipe(login->password); // the text it replaces goes without a trace
     login->password = std::move(message.text);
     login->error.reset();
     return Task::none();
@@ -73,6 +75,8 @@ Task submit_sign_in(App& app) {
 
 Task signed_in(App& app, Message::SignedIn message) {
     if (message.result) {
+        // The card goes with its password; the password is not needed any more.
+        if (auto* login = app.screen.login()) api::wipe(login->password);
         auto token = message.result->token;
         // The inbox opens at once; it does not wait for the keychain.
         return batch({perform(command::StoreToken{std::move(token)}),
@@ -80,7 +84,7 @@ Task signed_in(App& app, Message::SignedIn message) {
     }
     auto* login = app.screen.login();
     login->busy = false;
-    login->password.clear();
+    api::wipe(login->password);
     login->error = error_key(message.result.error());
     return Task::none();
 }

@@ -23,7 +23,7 @@ struct Runner {
     }
 
     Message operator()(const command::SignIn& c) const {
-        return Message::SignedIn{api.login(c.email, c.password)};
+        return Message::SignedIn{api.login(c.email, c.password.view())};
     }
 
     Message operator()(const command::StoreToken& c) const {

@@ -301,19 +301,49 @@ TEST_F(Download, EveryStatusOutsideSuccessIsHttpStatusAndNoTokenIsSent) {
 }
 
 TEST_F(Download, LinkWithoutHostOrThatDoesNotParseSendsNothing) {
-    const std::string links[] = {"",
-                                 "not a link",
-                                 "/fixed/1",
-                                 "https://",
-                                 "https:///fixed/1",
-                                 "file:///etc/passwd",
-                                 "https://exa mple.com/x",
-                                 link("/fixed/1\n")};
+    const std::string links[] = {"", "not a link", "/fixed/1", "https://", "https:///fixed/1",
+                                 "file:///etc/passwd", "https://exa mple.com/x", link("/fixed/1\n"),
+                                 // Only over TLS, as the link's scheme says.
+                                 "http" + link("/fixed/1").substr(5),
+                                 "ftp" + link("/fixed/1").substr(5)};
     for (const auto& l : links) {
         SCOPED_TRACE(l);
         EXPECT_EQ(api.download(l, preview_limit), std::unexpected(kind(ApiError::Kind::Network)));
     }
     EXPECT_EQ(server.arrived(), 0);
+}
+
+// The service's answers have a limit of their own, which a declared length is held to as well.
+TEST_F(Download, ServiceAnswersStopAtTheirLimit) {
+    server.on("GET", R"(/declared/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content_provider(
+            std::stoul(req.matches[1]), "application/json",
+            [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                const std::string chunk(std::min<std::size_t>(length, 65536),
+                                        offset == 0 ? '[' : ' ');
+                return sink.write(chunk.data(), chunk.size());
+            });
+    });
+    const auto exact = std::to_string(max_answer_bytes);
+    const auto over = std::to_string(max_answer_bytes + 1);
+    const std::pair<std::string, std::optional<std::size_t>> cases[] = {
+        {"/fixed/" + exact, max_answer_bytes},
+        {"/fixed/" + over, std::nullopt},
+        {"/chunked/" + exact, max_answer_bytes},
+        {"/chunked/" + over, std::nullopt},
+        {"/chunked/0", std::nullopt},                             // no end
+        {"/declared/" + std::to_string(100 << 20), std::nullopt}, // refused at the head
+    };
+    for (const auto& [path, size] : cases) {
+        SCOPED_TRACE(path);
+        const auto body = api.exchange(get(api, path));
+        if (!size) {
+            EXPECT_EQ(body, std::unexpected(kind(ApiError::Kind::Invalid)));
+            continue;
+        }
+        ASSERT_TRUE(body.has_value());
+        EXPECT_EQ(body->size(), *size);
+    }
 }
 
 TEST_F(Download, BodyCutOffIsNetwork) {
