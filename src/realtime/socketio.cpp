@@ -1,5 +1,6 @@
-// The Socket.IO client's connection over Boost.Beast: the one file of the client that holds
-// Beast's templates, slow to compile; the configuration and the origin live in files of their own.
+// The Socket.IO client's connection: its threads, coroutines and queues. The WebSocket under it
+// (transport.cpp), the handling of each frame (protocol.cpp), the configuration and the origin
+// live in files of their own.
 //
 // One connection is three coroutines on the client's I/O thread, raced with `||`: the reader
 // (answers pings, dispatches events), the writer (the only one that writes, so one write is in
@@ -11,6 +12,7 @@
 #include "api/http_headers.hpp"
 #include "realtime/origin.hpp"
 #include "realtime/protocol.hpp"
+#include "realtime/transport.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -19,16 +21,9 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/channel.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
-#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,11 +37,6 @@ namespace bv::realtime::socketio {
 namespace {
 
 namespace net = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
-namespace ssl = net::ssl;
-using tcp = net::ip::tcp;
 using boost::system::error_code;
 using nlohmann::json;
 using namespace net::experimental::awaitable_operators;
@@ -54,12 +44,9 @@ using namespace net::experimental::awaitable_operators;
 constexpr auto with_error = net::as_tuple(net::use_awaitable);
 constexpr std::string_view engine_path = "/socket.io/?EIO=4&transport=websocket";
 constexpr std::size_t largest_message = 16u << 20;
-constexpr std::size_t read_piece = 64u << 10;
 constexpr std::chrono::milliseconds close_wait{1000};
 // How often a reader that waits for room looks again.
 constexpr std::chrono::milliseconds room_poll{10};
-
-using WebSocket = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
 std::string describe(std::string_view step, const error_code& ec) {
     return std::string(step) + ": " + ec.message();
@@ -85,9 +72,9 @@ using OutgoingChannel = net::experimental::channel<void(error_code, Outgoing)>;
 // Everything one connection's coroutines share. Owned by those coroutines, so it ends with them
 // (at the latest when the I/O context is destroyed, which also closes the socket).
 struct Connection {
-    Connection(net::io_context& io, ssl::context& tls, const json& auth)
-        : ws(io, tls), outgoing(io, outgoing_capacity), watchdog(io), protocol(auth) {}
-    WebSocket ws;
+    Connection(net::io_context& io, const json& auth)
+        : transport(io), outgoing(io, outgoing_capacity), watchdog(io), protocol(auth) {}
+    Transport transport;
     OutgoingChannel outgoing;
     net::steady_timer watchdog;
     Protocol protocol;
@@ -113,42 +100,12 @@ net::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
     co_await timer.async_wait(with_error);
 }
 
-// One received WebSocket message, read piece by piece so that an oversized one is told apart
-// from a broken connection.
-struct Frame {
-    std::string text;
-    bool binary = false;
-};
-
-net::awaitable<std::expected<Frame, Ending>> read_frame(WebSocket& ws) {
-    beast::flat_buffer buffer;
-    for (;;) {
-        auto [ec, size] = co_await ws.async_read_some(buffer, read_piece, with_error);
-        if (ec == websocket::error::closed)
-            co_return std::unexpected(Ending{false, "closed by the service"});
-        if (ec) co_return std::unexpected(Ending{true, describe("read", ec)});
-        if (buffer.size() > largest_message)
-            co_return std::unexpected(
-                Ending{true, "message too large: the service sent more than " +
-                                 std::to_string(largest_message >> 20) + " MiB in one message"});
-        if (ws.is_message_done())
-            co_return Frame{beast::buffers_to_string(buffer.data()), !ws.got_text()};
-    }
-}
-
-net::awaitable<error_code> write_text(WebSocket& ws, std::string_view text) {
-    ws.text(true);
-    auto [ec, size] = co_await ws.async_write(net::buffer(text.data(), text.size()), with_error);
-    co_return ec;
-}
-
 } // namespace
 
 class Client::Impl {
 public:
     explicit Impl(ClientBuilder config)
-        : config_(std::move(config)), tls_(ssl::context::tls_client),
-          work_(net::make_work_guard(io_)) {}
+        : config_(std::move(config)), work_(net::make_work_guard(io_)) {}
 
     ~Impl() { abort(); }
 
@@ -170,7 +127,6 @@ private:
     void settle(std::expected<void, std::string> outcome);
 
     ClientBuilder config_;
-    ssl::context tls_;
     net::io_context io_;
     net::executor_work_guard<net::io_context::executor_type> work_;
     std::weak_ptr<Connection> connection_; // touched on the I/O thread only, once running
@@ -197,13 +153,7 @@ std::expected<void, std::string> Client::Impl::start(std::stop_token stop) {
         if (!api::header_value_allowed(name) || !api::header_value_allowed(value))
             return std::unexpected("the header " + name + " holds control characters");
 
-    error_code ec;
-    tls_.set_default_verify_paths(ec);
-    if (ec) return std::unexpected(describe("TLS trust store", ec));
-    tls_.set_verify_mode(ssl::verify_peer);
-    SSL_CTX_set_min_proto_version(tls_.native_handle(), TLS1_2_VERSION);
-
-    auto connection = std::make_shared<Connection>(io_, tls_, config_.auth_);
+    auto connection = std::make_shared<Connection>(io_, config_.auth_);
     connection_ = connection;
     net::co_spawn(io_, run(std::move(connection), std::move(*origin)), net::detached);
     thread_ = std::thread([this] {
@@ -283,46 +233,14 @@ net::awaitable<void> Client::Impl::run(std::shared_ptr<Connection> connection, O
 
 net::awaitable<std::expected<void, std::string>> Client::Impl::open(Connection& c,
                                                                     const Origin& origin) {
-    auto executor = co_await net::this_coro::executor;
-    tcp::resolver resolver(executor);
-    auto [resolve_ec, endpoints] =
-        co_await resolver.async_resolve(origin.host, origin.port, with_error);
-    if (resolve_ec) co_return std::unexpected(describe("resolving " + origin.host, resolve_ec));
-
-    auto& socket = beast::get_lowest_layer(c.ws);
-    socket.expires_after(config_.connect_timeout_);
-    auto [connect_ec, endpoint] = co_await socket.async_connect(endpoints, with_error);
-    if (connect_ec) co_return std::unexpected(describe("connect", connect_ec));
-
-    // SNI is for host names only; IP addresses are checked against the certificate's IP entries.
-    auto& tls = c.ws.next_layer();
-    if (!origin.ip_literal && !SSL_set_tlsext_host_name(tls.native_handle(), origin.host.c_str()))
-        co_return std::unexpected("TLS: the host name cannot be sent");
-    tls.set_verify_callback(ssl::host_name_verification(origin.host));
-    auto [tls_ec] = co_await tls.async_handshake(ssl::stream_base::client, with_error);
-    if (tls_ec) co_return std::unexpected(describe("TLS handshake", tls_ec));
-    socket.expires_never();
-
-    c.ws.set_option(websocket::stream_base::timeout{config_.connect_timeout_,
-                                                    websocket::stream_base::none(), false});
-    c.ws.set_option(websocket::stream_base::decorator([this](websocket::request_type& request) {
-        request.set(http::field::user_agent, "Brambleview");
-        for (const auto& [name, value] : config_.headers_)
-            request.set(name, value);
-    }));
-    // The size limit is read_frame's, which can say what happened.
-    c.ws.read_message_max(0);
-    websocket::response_type response;
-    auto [ws_ec] =
-        co_await c.ws.async_handshake(response, origin.host_header(), engine_path, with_error);
-    if (ws_ec == websocket::error::upgrade_declined)
-        co_return std::unexpected("WebSocket handshake: the service answered HTTP " +
-                                  std::to_string(response.result_int()));
-    if (ws_ec) co_return std::unexpected(describe("WebSocket handshake", ws_ec));
+    if (auto opened = co_await c.transport.open(origin, engine_path, config_.headers_,
+                                                config_.connect_timeout_);
+        !opened)
+        co_return opened;
 
     // The open packet, the connect request and the namespace's answer.
     for (;;) {
-        auto frame = co_await read_frame(c.ws);
+        auto frame = co_await c.transport.read(largest_message);
         if (!frame) {
             co_return std::unexpected(frame.error().failed ? frame.error().description
                                                            : "the service closed the connection");
@@ -333,7 +251,7 @@ net::awaitable<std::expected<void, std::string>> Client::Impl::open(Connection& 
         if (step.pinged) c.expect_ping();
         if (step.ending) co_return std::unexpected(std::move(step.ending->description));
         if (step.reply) {
-            if (auto ec = co_await write_text(c.ws, *step.reply))
+            if (auto ec = co_await c.transport.write(*step.reply))
                 co_return std::unexpected(describe("write", ec));
         }
         if (step.connected) co_return std::expected<void, std::string>{};
@@ -355,7 +273,7 @@ net::awaitable<Ending> Client::Impl::read_loop(Connection& c) {
     co_await net::this_coro::throw_if_cancelled(false);
     for (;;) {
         co_await wait_for_room(c);
-        auto frame = co_await read_frame(c.ws);
+        auto frame = co_await c.transport.read(largest_message);
         if (!frame) co_return std::move(frame.error());
         auto step = frame->binary ? c.protocol.receive_binary() : c.protocol.receive(frame->text);
         if (step.pinged) c.expect_ping();
@@ -386,9 +304,8 @@ net::awaitable<Ending> Client::Impl::write_loop(Connection& c) {
         auto [ec, item] = co_await c.outgoing.async_receive(with_error);
         if (ec) co_return Ending{false, "stopped"};
         if (item.close) {
-            co_await (write_text(c.ws, "41") || sleep_for(timeout));
-            co_await (c.ws.async_close(websocket::close_code::normal, with_error) ||
-                      sleep_for(timeout));
+            co_await (c.transport.write("41") || sleep_for(timeout));
+            co_await (c.transport.close() || sleep_for(timeout));
             co_return Ending{false, "closed"};
         }
         if (!item.completion) c.pong_queued = false;
@@ -397,7 +314,7 @@ net::awaitable<Ending> Client::Impl::write_loop(Connection& c) {
         error_code written = net::error::operation_aborted;
         bool stalled = false;
         try {
-            auto outcome = co_await (write_text(c.ws, item.text) || sleep_for(timeout));
+            auto outcome = co_await (c.transport.write(item.text) || sleep_for(timeout));
             if (outcome.index() == 0)
                 written = std::get<0>(outcome);
             else
@@ -489,10 +406,7 @@ void Client::Impl::abort() {
     // (its owner may be inside a blocking call): close the socket now, with no thread left
     // touching it.
     if (thread_.get_id() != std::this_thread::get_id()) {
-        if (auto connection = connection_.lock()) {
-            error_code ignored;
-            beast::get_lowest_layer(connection->ws).socket().close(ignored);
-        }
+        if (auto connection = connection_.lock()) connection->transport.drop();
     }
 }
 
