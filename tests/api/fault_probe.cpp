@@ -1,0 +1,184 @@
+// One service call in a process of its own, for the fault suite (integration_faults.cpp): its
+// peak memory is then the call's alone, and a lowered address-space limit or a scan of the
+// whole memory touches nothing but the call.
+//
+//   fault_probe <base-url> page <path> [<MiB of address space left>]
+//   fault_probe <base-url> download <path>
+//   fault_probe <base-url> login
+//
+// Prints "outcome ..." and the resident memory before the call and at its peak, in KiB:
+// "outcome rows <n>" or "outcome error <kind> <status>" for a page or download (the download's
+// size as rows), and for a sign-in "outcome session" or the error, then "before <n>" (copies of
+// the password found while its text was still held) and "after <n>" (copies found once the call
+// is over). A process that aborts prints nothing and fails the test.
+
+#include "api/api.hpp"
+#include "api/secret.hpp"
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace bv::api;
+
+// A field of /proc/self/status, in KiB.
+long status_kib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.starts_with(prefix)) return std::stol(line.substr(prefix.size()));
+    return -1;
+}
+
+// Makes VmHWM start again from the present resident size.
+void reset_peak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The password of the sign-in case, never held whole but in the buffer that is sent: each byte
+// is computed where it is compared, so the scan cannot find the probe's own pattern.
+constexpr std::size_t password_length = 40;
+volatile unsigned password_seed = 11;
+
+char password_byte(std::size_t i) {
+    return static_cast<char>('!' + (i * 7 + password_seed) % 90);
+}
+
+// Copies of the password in the process's writable memory. The scan reads the memory in place
+// (a buffer of copies would find itself).
+int password_copies() {
+    std::ifstream maps_file("/proc/self/maps");
+    std::stringstream maps_text;
+    maps_text << maps_file.rdbuf();
+    const std::string maps = maps_text.str(); // read whole before scanning: no allocation within
+    int found = 0;
+    std::istringstream lines(maps);
+    std::string line;
+    while (std::getline(lines, line)) {
+        unsigned long begin = 0, end = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &begin, &end, perms) != 3) continue;
+        if (perms[0] != 'r' || perms[1] != 'w' || line.find("[vvar") != std::string::npos) continue;
+        const auto* p = reinterpret_cast<const char*>(begin);
+        const auto* last = reinterpret_cast<const char*>(end);
+        const char first = password_byte(0);
+        while (p < last) {
+            p = static_cast<const char*>(std::memchr(p, first, static_cast<std::size_t>(last - p)));
+            if (!p) break;
+            std::size_t k = 1;
+            while (k < password_length && p + k < last && p[k] == password_byte(k))
+                ++k;
+            if (k == password_length) ++found;
+            ++p;
+        }
+    }
+    return found;
+}
+
+const char* kind_name(ApiError::Kind kind) {
+    switch (kind) {
+    case ApiError::Kind::Network:
+        return "Network";
+    case ApiError::Kind::Unauthorized:
+        return "Unauthorized";
+    case ApiError::Kind::NotAgent:
+        return "NotAgent";
+    case ApiError::Kind::Forbidden:
+        return "Forbidden";
+    case ApiError::Kind::BadCredentials:
+        return "BadCredentials";
+    case ApiError::Kind::RateLimited:
+        return "RateLimited";
+    case ApiError::Kind::HttpStatus:
+        return "HttpStatus";
+    case ApiError::Kind::Invalid:
+        return "Invalid";
+    }
+    return "?";
+}
+
+void print_error(const ApiError& e) {
+    std::printf("outcome error %s %u\n", kind_name(e.kind), static_cast<unsigned>(e.status));
+}
+
+int sign_in(const Api& api) {
+    std::string typed;
+    typed.reserve(password_length);
+    for (std::size_t i = 0; i < password_length; ++i)
+        typed.push_back(password_byte(i));
+    int before = 0;
+    {
+        const Secret password(std::move(typed));
+        before = password_copies(); // the Secret's own text, at least
+        const auto session = api.login("agent@example.com", password.view());
+        if (session)
+            std::printf("outcome session\n");
+        else
+            print_error(session.error());
+    }
+    std::printf("before %d\nafter %d\n", before, password_copies());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    // One heap for every thread: a thread's own arena is reserved ahead in one piece, and
+    // allocations inside it would pass a lowered address-space limit unnoticed.
+    mallopt(M_ARENA_MAX, 1);
+    const std::string base = argv[1];
+    const std::string mode = argv[2];
+    std::printf("probe %s\n", mode.c_str()); // stdout's buffer exists before any limit
+    const Api api = Api::create(base);
+    // The transfer thread, libcurl and TLS are set up by a first call, before anything is
+    // measured or limited.
+    (void)api.exchange(Request{"GET", base + "/warm", "tok", {}});
+
+    if (mode == "login") return sign_in(api);
+    if (argc < 4) return 2;
+    const std::string path = argv[3];
+    if (argc > 4) {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's allocator reserves far more address space than it hands out and aborts
+        // when it runs out, by design: neither limit nor outcome would say anything here.
+        std::printf("outcome skip\n");
+        return 0;
+#endif
+        const long room = std::stol(argv[4]) * 1024 * 1024;
+        const rlim_t now = static_cast<rlim_t>(status_kib("VmSize")) * 1024;
+        const rlimit limit{now + static_cast<rlim_t>(room), now + static_cast<rlim_t>(room)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+    }
+    reset_peak();
+    const long before = status_kib("VmRSS");
+    if (mode == "page") {
+        const auto page = api.send<ConversationsPage>(Request{"GET", base + path, "tok", {}});
+        if (page)
+            std::printf("outcome rows %zu\n", page->conversations.size());
+        else
+            print_error(page.error());
+    } else if (mode == "download") {
+        const auto bytes = api.download(base + path, 5 * 1024 * 1024);
+        if (bytes)
+            std::printf("outcome rows %zu\n", bytes->size());
+        else
+            print_error(bytes.error());
+    } else {
+        return 2;
+    }
+    std::printf("rss_before %ld\npeak %ld\n", before, status_kib("VmHWM"));
+#if defined(__SANITIZE_ADDRESS__)
+    std::printf("sanitized 1\n"); // shadow memory and quarantine: resident sizes mean little
+#endif
+    return 0;
+}
