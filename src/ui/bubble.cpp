@@ -175,9 +175,14 @@ Element bubble(const Bubble& b) {
             files.children.push_back(attachment(m.attachments[i], b.previews[i]));
         column.children.push_back(std::move(files));
     }
-    if (!team) return column;
-    return toolkit::Container{
-        .child = std::move(column), .width = Length::fill(), .align_x = Align::End};
+    // The message keeps to its side of the list, no wider than a bubble. Placed in a row beside
+    // a filling space, it is measured at the width it gets, not at the list's whole width.
+    Element side = toolkit::Container{.child = std::move(column), .max_width = bubble_max_width};
+    toolkit::Row row{.width = Length::fill()};
+    if (team) row.children.push_back(toolkit::Space{.width = Length::fill()});
+    row.children.push_back(std::move(side));
+    if (!team) row.children.push_back(toolkit::Space{.width = Length::fill()});
+    return row;
 }
 
 Element lazy_bubble(Bubble b) {

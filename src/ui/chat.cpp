@@ -23,13 +23,17 @@ constexpr float draft_max_height = 110;
 
 Element thread(Lang lang, const Workspace& ws, const api::ConversationDetail& detail) {
     const auto now = std::chrono::system_clock::now();
-    toolkit::Column column{
-        .spacing = 14, .padding = toolkit::Padding(16, 20), .width = Length::fill()};
-    column.children.reserve(detail.messages.size());
+    std::vector<Element> bubbles;
+    bubbles.reserve(detail.messages.size());
     for (const auto& message : detail.messages)
-        column.children.push_back(lazy_bubble(Bubble::of(lang, ws, message, now)));
-    // Opens on the newest message and stays there as messages arrive.
-    Element list = toolkit::Scrollable{.child = std::move(column), .anchor_bottom = true};
+        bubbles.push_back(lazy_bubble(Bubble::of(lang, ws, message, now)));
+    // Only the messages in view are built; the list opens on the newest message and stays there
+    // as messages arrive.
+    Element list = toolkit::VirtualList{.children = std::move(bubbles),
+                                        .spacing = 14,
+                                        .padding = toolkit::Padding(16, 20),
+                                        .estimated_height = 90,
+                                        .anchor_bottom = true};
     list.id = message_list_id;
     return list;
 }

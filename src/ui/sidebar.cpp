@@ -89,13 +89,17 @@ Element list(Lang lang, const Workspace& ws) {
     }
     // One reading of the clock for the whole list, so every row compares with the same day.
     const auto now = std::chrono::system_clock::now();
-    toolkit::Column rows{.spacing = 4, .padding = toolkit::Padding(8, 10), .width = Length::fill()};
-    rows.children.reserve(ws.conversations.size());
+    std::vector<Element> rows;
+    rows.reserve(ws.conversations.size());
     for (const auto& row : ws.conversations) {
-        rows.children.push_back(
+        rows.push_back(
             lazy_conversation_row(ConversationRow::of(lang, row, ws.selected_id == row.id, now)));
     }
-    return toolkit::Scrollable{.child = std::move(rows)};
+    // Only the rows in view are built: a list of any length opens as fast as one screen of it.
+    return toolkit::VirtualList{.children = std::move(rows),
+                                .spacing = 4,
+                                .padding = toolkit::Padding(8, 10),
+                                .estimated_height = 76};
 }
 
 } // namespace

@@ -248,13 +248,15 @@ TEST(Bubble, LabelAndSideBySender) {
         const auto shown = test::texts(e);
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown[0], c.label);
-        const auto* box = std::get_if<toolkit::Container>(&e.node);
-        EXPECT_EQ(box && box->align_x == toolkit::Align::End, c.right);
+        // The agent's side has the filling space first, the visitor's last.
+        const auto& row = test::as<toolkit::Row>(e);
+        ASSERT_EQ(row.children.size(), 2u);
+        EXPECT_EQ(std::holds_alternative<toolkit::Space>(row.children.front().node), c.right);
         // The bubble's corner points at its side.
         std::optional<toolkit::ContainerStyle> look;
         test::walk(e, [&](const Element& inner) {
             const auto* b = std::get_if<toolkit::Container>(&inner.node);
-            if (b && b->max_width == 560.0f && !look) look = b->style(light);
+            if (b && b->max_width == 560.0f && b->style && !look) look = b->style(light);
         });
         ASSERT_TRUE(look);
         EXPECT_EQ(look->border.radius.bottom_right == 6, c.right);
@@ -527,11 +529,10 @@ TEST(Thread, KeyedLazyBubblesInAListAnchoredToTheBottom) {
     const auto e = chat(Lang::English, ws);
     const auto* list = test::find_id(e, message_list_id);
     ASSERT_TRUE(list);
-    const auto& scroll = test::as<toolkit::Scrollable>(*list);
-    EXPECT_TRUE(scroll.anchor_bottom);
-    const auto& column = test::as<toolkit::Column>(*scroll.child);
+    const auto& virtual_list = test::as<toolkit::VirtualList>(*list);
+    EXPECT_TRUE(virtual_list.anchor_bottom);
     std::vector<std::string> keys;
-    for (const auto& child : column.children) {
+    for (const auto& child : virtual_list.children) {
         EXPECT_TRUE(std::holds_alternative<toolkit::Lazy>(child.node));
         keys.push_back(child.key.value_or(""));
     }
