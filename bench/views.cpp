@@ -207,6 +207,21 @@ BENCHMARK(BM_ListAnswer)
     ->Args({20000, 0})
     ->Unit(benchmark::kMillisecond);
 
+// The view alone of a list already applied: the views' own share of the figures above.
+void BM_ListView(benchmark::State& state) {
+    App app = signed_in();
+    if (!list(app, list_body(static_cast<int>(state.range(0)),
+                             static_cast<std::size_t>(state.range(1)))))
+        state.SkipWithError("the list did not read");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ui::view(app));
+}
+BENCHMARK(BM_ListView)
+    ->Args({50, 0})
+    ->Args({50, 5 << 20})
+    ->Args({20000, 0})
+    ->Unit(benchmark::kMillisecond);
+
 // The same, on to the sidebar drawn.
 void BM_ListAnswerDrawn(benchmark::State& state) {
     const auto body =

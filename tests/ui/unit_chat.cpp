@@ -449,6 +449,36 @@ TEST(DraftBanner, ShownForTheOfferedDraftWithItsButtons) {
     }
 }
 
+TEST(DraftBanner, ALongDraftScrollsInsideItsLimit) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"one line", "Your order ships tomorrow.", false},
+        {"many lines", "a\nb\nc\nd\ne\nf", true},
+        {"a long paragraph", std::string(600, 'w'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto e = draft_banner(Lang::English, Draft{.text = c.text, .for_message_id = "m5"});
+        std::optional<float> limit;
+        bool scrolls = false;
+        test::walk(e, [&](const Element& inner) {
+            if (const auto* box = std::get_if<toolkit::Container>(&inner.node);
+                box && std::holds_alternative<toolkit::Scrollable>(box->child->node)) {
+                scrolls = true;
+                limit = box->max_height;
+            }
+        });
+        EXPECT_EQ(scrolls, c.scrolls);
+        if (c.scrolls) {
+            EXPECT_EQ(limit, 110.0f);
+        }
+    }
+}
+
 TEST(Composer, SendAttachAndPendingFiles) {
     auto file = [](std::string name, std::size_t size) {
         return files::Outgoing{.name = std::move(name),
