@@ -5,7 +5,7 @@
 namespace bv::api {
 
 bool read_value(JsonAt v, std::string& out) {
-    if (v.kind() != JsonTree::Kind::String) return false;
+    if (!v.is(JsonTree::Kind::String)) return false;
     out = v.tree.text(v.index);
     return true;
 }

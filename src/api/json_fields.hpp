@@ -26,6 +26,7 @@ struct JsonAt {
     bool from_text;
 
     JsonTree::Kind kind() const { return tree.kind(index); }
+    bool is(JsonTree::Kind k) const { return tree.is(index, k); }
 };
 
 class Fields;
@@ -60,20 +61,23 @@ public:
     // without scanning the object's text again.
     explicit Fields(JsonAt object) : object_(object) {
         object.tree.children(object.index, [this](JsonTree::Index key, JsonTree::Index value) {
-            members_.push_back({key, value});
+            const auto plain = object_.tree.plain_text(key);
+            members_.push_back(
+                {plain ? static_cast<JsonTree::Index>(plain->data() - object_.tree.data()) : key,
+                 plain ? static_cast<JsonTree::Index>(plain->size()) : escaped, value});
         });
     }
 
     template <class T>
     void required(std::string_view key, T& out) {
         auto v = find(key);
-        if (!v || v->kind() == JsonTree::Kind::Null || !read_value(*v, out)) ok_ = false;
+        if (!v || v->is(JsonTree::Kind::Null) || !read_value(*v, out)) ok_ = false;
     }
 
     template <class T>
     void optional(std::string_view key, std::optional<T>& out) {
         auto v = find(key);
-        if (!v || v->kind() == JsonTree::Kind::Null) return;
+        if (!v || v->is(JsonTree::Kind::Null)) return;
         T value{};
         if (read_value(*v, value))
             out = std::move(value);
@@ -85,7 +89,7 @@ public:
     void defaulted(std::string_view key, T& out) {
         auto v = find(key);
         if (!v) return;
-        if (v->kind() == JsonTree::Kind::Null || !read_value(*v, out)) ok_ = false;
+        if (v->is(JsonTree::Kind::Null) || !read_value(*v, out)) ok_ = false;
     }
 
     // A lenient list: absent gives the empty list; otherwise as lossy_list.
@@ -106,8 +110,12 @@ private:
     // a second occurrence fails the record.
     std::optional<JsonAt> find(std::string_view key) {
         std::optional<JsonTree::Index> found;
+        const JsonTree& t = object_.tree;
         for (const auto& m : members_) {
-            if (!object_.tree.text_equals(m.key, key)) continue;
+            const bool same = m.length == escaped
+                                  ? t.text_equals(m.key, key)
+                                  : std::string_view(t.data() + m.key, m.length) == key;
+            if (!same) continue;
             if (found && object_.from_text) ok_ = false;
             found = m.value;
         }
@@ -115,8 +123,11 @@ private:
         return JsonAt{object_.tree, *found, object_.from_text};
     }
 
+    // A key without escapes is kept as its bytes in the text; one with escapes by its position
+    // (its opening quote), to be decoded when compared.
+    static constexpr JsonTree::Index escaped = JsonTree::no_key;
     struct Member {
-        JsonTree::Index key, value;
+        JsonTree::Index key, length, value;
     };
 
     JsonAt object_;
@@ -126,7 +137,7 @@ private:
 
 template <Record T>
 bool read_value(JsonAt v, T& out) {
-    if (v.kind() != JsonTree::Kind::Object) return false;
+    if (!v.is(JsonTree::Kind::Object)) return false;
     Fields fields(v);
     read_fields(fields, out);
     return fields.ok();
@@ -135,11 +146,13 @@ bool read_value(JsonAt v, T& out) {
 template <Record T>
 std::optional<std::vector<T>> lossy_list(JsonAt v) {
     std::vector<T> out;
-    if (v.kind() == JsonTree::Kind::Null) return out;
-    if (v.kind() != JsonTree::Kind::Array) return std::nullopt;
+    if (v.is(JsonTree::Kind::Null)) return out;
+    if (!v.is(JsonTree::Kind::Array)) return std::nullopt;
     v.tree.children(v.index, [&](JsonTree::Index, JsonTree::Index element) {
+        const JsonAt at{v.tree, element, false};
+        if (!at.is(JsonTree::Kind::Object)) return; // no record: dropped before one is made
         T record{};
-        if (read_value(JsonAt{v.tree, element, false}, record)) out.push_back(std::move(record));
+        if (read_value(at, record)) out.push_back(std::move(record));
     });
     return out;
 }

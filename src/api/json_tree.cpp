@@ -425,13 +425,18 @@ JsonTree::Index JsonTree::space(Index p) const {
 }
 
 JsonTree::Index JsonTree::after_string(Index q) const {
-    const char* p = text_.data() + q + 1;
+    // The next quote that no backslash escapes: one preceded by an even run of backslashes.
+    const char* begin = text_.data();
+    const char* p = begin + q + 1;
+    const char* end = begin + text_.size();
     for (;;) {
-        const char c = *p;
-        if (c == '"') break;
-        p += c == '\\' ? 2 : 1;
+        p = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+        std::size_t backslashes = 0;
+        while (p[-1 - static_cast<std::ptrdiff_t>(backslashes)] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0) return static_cast<Index>(p - begin) + 1;
+        ++p;
     }
-    return static_cast<Index>(p - text_.data()) + 1;
 }
 
 JsonTree::Index JsonTree::after(Index value) const {
@@ -467,6 +472,21 @@ JsonTree::Index JsonTree::after(Index value) const {
             ++p;
         return p;
     }
+    }
+}
+
+bool JsonTree::is(Index i, Kind k) const {
+    switch (k) {
+    case Kind::Object:
+        return text_[i] == '{';
+    case Kind::Array:
+        return text_[i] == '[';
+    case Kind::String:
+        return text_[i] == '"';
+    case Kind::Null:
+        return text_[i] == 'n';
+    default:
+        return kind(i) == k;
     }
 }
 
@@ -526,14 +546,14 @@ std::string JsonTree::text(Index i) const {
     return out;
 }
 
+std::optional<std::string_view> JsonTree::plain_text(Index i) const {
+    const std::string_view raw = text_.substr(i + 1, after_string(i) - i - 2);
+    if (raw.find('\\') != std::string_view::npos) return std::nullopt;
+    return raw;
+}
+
 bool JsonTree::text_equals(Index i, std::string_view s) const {
-    // Keys without escapes, the usual case, are compared in place.
-    const std::string_view raw = text_.substr(i + 1);
-    if (s.find_first_of("\\\"") == std::string_view::npos && raw.size() > s.size() &&
-        raw.starts_with(s) && raw[s.size()] == '"')
-        return true;
-    const Index end = after_string(i) - 1;
-    if (text_.substr(i + 1, end - i - 1).find('\\') == std::string_view::npos) return false;
+    if (const auto plain = plain_text(i)) return *plain == s;
     return text(i) == s;
 }
 

@@ -57,8 +57,12 @@ public:
     static std::optional<JsonTree> from_json(const Json& value);
 
     Kind kind(Index i) const;
+    // kind(i) == k, without reading a number where k is no number kind.
+    bool is(Index i, Kind k) const;
     // A string value or key with its escapes decoded.
     std::string text(Index i) const;
+    // The string value or key at i as it stands in the text, when it holds no escape.
+    std::optional<std::string_view> plain_text(Index i) const;
     // Whether the string value or key at i decodes to `s`.
     bool text_equals(Index i, std::string_view s) const;
     std::uint64_t unsigned_value(Index i) const; // Kind::Unsigned
@@ -69,6 +73,9 @@ public:
     // key is no_key.
     template <class F>
     void children(Index container, F&& each) const;
+
+    // The text read, from the value's first byte: offsets are into it.
+    const char* data() const { return text_.data(); }
 
     // The value as nlohmann::json; of a repeated key the last occurrence remains.
     Json to_json(Index i) const;

@@ -1,0 +1,1 @@
+target_link_libraries(bench_api_reader PRIVATE bv_api)

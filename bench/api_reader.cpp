@@ -1,0 +1,156 @@
+// The reader of the service's answers at the sizes that matter: a thread of 1,000 messages (about
+// 0.3 MB), a list answer of 20,000 rows where 50 were asked for, and bodies at the 16 MiB limit,
+// one a long thread and one an array of tiny values (the shape that costs a tree of nodes most).
+// Besides the time, each reports the reader's peak allocation above the body it reads, whole
+// and per byte of the body.
+
+#include "api/reader.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+// The replaced operators below pair malloc with free; GCC sees only the new and the free once it
+// inlines them into the standard library's callers.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+
+// Every allocation of the program is counted: what is live now and the most that was.
+std::size_t live = 0;
+std::size_t peak = 0;
+
+struct Header {
+    std::size_t size;
+    std::size_t pad; // keeps the block 16-byte aligned
+};
+
+} // namespace
+
+void* operator new(std::size_t n) {
+    auto* h = static_cast<Header*>(std::malloc(n + sizeof(Header)));
+    if (!h) throw std::bad_alloc();
+    h->size = n;
+    live += n;
+    if (live > peak) peak = live;
+    return h + 1;
+}
+
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    auto* h = static_cast<Header*>(p) - 1;
+    live -= h->size;
+    std::free(h);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+
+namespace {
+
+using namespace bv::api;
+
+std::string list_body(int rows) {
+    std::string out = R"({"success":true,"data":{"conversations":[)";
+    for (int i = 0; i < rows; ++i) {
+        if (i > 0) out += ',';
+        const auto n = std::to_string(i);
+        out += R"({"id":"conv-)" + n +
+               R"(","status":"ACTIVE","updatedAt":"2024-05-01T10:00:00Z",)"
+               R"("visitor":{"id":"v-)" +
+               n + R"(","displayName":"Visitor )" + n + R"(","userEmail":"visitor)" + n +
+               R"(@example.com","isOnline":true,"country":"DE","city":"Berlin",)"
+               R"("currentUrl":"https://shop.example.com/cart","site":{"name":"Shop"}},)"
+               R"("assignedAgent":{"id":"agent-1","name":"Ada"},)"
+               R"("lastMessage":{"content":"Could you tell me when my order ships? Thanks!",)"
+               R"("createdAt":"2024-05-01T09:59:00Z","senderType":"VISITOR"},"unreadCount":)" +
+               std::to_string(i % 7) + "}";
+    }
+    out += R"(],"counts":{"total":20000,"active":50,"waiting":40,"closed":30}}})";
+    return out;
+}
+
+// A thread of about `bytes`, messages of some 300 bytes, every fourth with an attachment.
+std::string thread_body(std::size_t bytes) {
+    std::string out = R"({"success":true,"data":{"conversation":{"id":"conv-1","status":"ACTIVE",)"
+                      R"("visitor":{"displayName":"Bea","isOnline":true,"site":{"name":"Shop"}},)"
+                      R"("messages":[)";
+    for (int i = 0; out.size() < bytes - 200; ++i) {
+        if (i > 0) out += ',';
+        const auto n = std::to_string(i);
+        out += R"({"id":"msg-)" + n + R"(","content":"This is message number )" + n +
+               R"( of a long conversation, with a sentence or two of text in it.",)"
+               R"("senderType":")" +
+               (i % 2 ? "AGENT" : "VISITOR") +
+               R"(","createdAt":"2024-05-01T10:00:00Z","sender":{"name":"Someone"})";
+        if (i % 4 == 0)
+            out += R"(,"attachments":[{"id":"file-)" + n +
+                   R"(","originalName":"Screenshot.png","mimeType":"image/png","size":123456,)"
+                   R"("downloadUrl":"https://files.example.com/)" +
+                   n + R"(/download"}])";
+        out += '}';
+    }
+    out += R"(],"metadata":{"source":"widget"}}}})";
+    return out;
+}
+
+// A list answer of `bytes` whose rows are "0,0,0,..."; none of them is a conversation.
+std::string tiny_values_body(std::size_t bytes) {
+    std::string out = R"({"success":true,"data":{"conversations":[0)";
+    while (out.size() < bytes - 6)
+        out += ",0";
+    out += "]}}";
+    return out;
+}
+
+template <class T, class Check>
+void measure(benchmark::State& state, const std::string& body, Check check) {
+    std::size_t most = 0;
+    for (auto _ : state) {
+        const std::size_t before = live;
+        peak = live;
+        auto read = read_payload<T>(body);
+        if (!read || !check(*read)) state.SkipWithError("the answer did not read");
+        benchmark::DoNotOptimize(read);
+        most = std::max(most, peak - before);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+    state.counters["body_MiB"] = static_cast<double>(body.size()) / (1 << 20);
+    state.counters["peak_MiB"] = static_cast<double>(most) / (1 << 20);
+    state.counters["peak_per_body_byte"] = static_cast<double>(most) / body.size();
+}
+
+void thread_of_1000_messages(benchmark::State& state) {
+    const auto body = thread_body(300'000);
+    measure<DetailData>(state, body,
+                        [](const DetailData& d) { return d.conversation.has_value(); });
+}
+BENCHMARK(thread_of_1000_messages)->Unit(benchmark::kMillisecond);
+
+void list_of_20000_rows(benchmark::State& state) {
+    const auto body = list_body(20'000);
+    measure<ConversationsPage>(
+        state, body, [](const ConversationsPage& p) { return p.conversations.size() == 20'000; });
+}
+BENCHMARK(list_of_20000_rows)->Unit(benchmark::kMillisecond);
+
+void thread_of_16_mib(benchmark::State& state) {
+    const auto body = thread_body(16 << 20);
+    measure<DetailData>(state, body,
+                        [](const DetailData& d) { return d.conversation.has_value(); });
+}
+BENCHMARK(thread_of_16_mib)->Unit(benchmark::kMillisecond);
+
+void tiny_values_of_16_mib(benchmark::State& state) {
+    const auto body = tiny_values_body(16 << 20);
+    measure<ConversationsPage>(state, body,
+                               [](const ConversationsPage& p) { return p.conversations.empty(); });
+}
+BENCHMARK(tiny_values_of_16_mib)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
