@@ -40,9 +40,9 @@ std::string meta_line(Lang lang, const api::ConversationDetail& detail) {
     parts.push_back(agent ? label(lang, Key::AssignedTo) + " " + *agent
                           : label(lang, Key::Unassigned));
     std::string out;
-    for (const auto& part : parts) {
-        if (!out.empty()) out += separator;
-        out += part;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += separator;
+        out += parts[i];
     }
     return out;
 }

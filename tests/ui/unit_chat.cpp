@@ -68,6 +68,9 @@ TEST(ChatHeader, TitleAndMetaLine) {
              d.visitor->is_online = false;
          },
          "Grace Hopper", "Offline · Assigned to Linus"},
+        {"an empty site name is kept as stored",
+         [](api::ConversationDetail& d) { d.visitor->site->name = ""; }, "Grace Hopper",
+         " · Arlington, United States · Online · Assigned to Linus"},
         {"a blank agent name", [](api::ConversationDetail& d) { d.assigned_agent->name = " "; },
          "Grace Hopper", "shop.example.com · Arlington, United States · Online · Unassigned"},
         {"no agent, a visitor without a name",
