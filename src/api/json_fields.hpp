@@ -148,6 +148,14 @@ std::optional<std::vector<T>> lossy_list(JsonAt v) {
     std::vector<T> out;
     if (v.is(JsonTree::Kind::Null)) return out;
     if (!v.is(JsonTree::Kind::Array)) return std::nullopt;
+    // Room for every object at once, so a long list is not copied while it grows; unless that
+    // room would be many times the list's own text (a list of "{}" is no list of records).
+    std::size_t objects = 0, bytes = 0;
+    v.tree.children(v.index, [&](JsonTree::Index, JsonTree::Index element) {
+        if (v.tree.is(element, JsonTree::Kind::Object)) ++objects;
+        bytes = element;
+    });
+    if (objects * sizeof(T) <= 4 * (bytes - v.index + 1)) out.reserve(objects);
     v.tree.children(v.index, [&](JsonTree::Index, JsonTree::Index element) {
         const JsonAt at{v.tree, element, false};
         if (!at.is(JsonTree::Kind::Object)) return; // no record: dropped before one is made

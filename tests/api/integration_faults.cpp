@@ -275,6 +275,7 @@ TEST_F(Faults, NoCopyOfThePasswordOutlivesTheSignIn) {
                   R"("tenantId":"x"}}})");
     const auto probe = run_probe({server.base(), "login"});
     ASSERT_TRUE(probe.exited);
+    if (probe.outcome() == "skip") GTEST_SKIP() << "no memory scan under a sanitizer";
     EXPECT_EQ(probe.outcome(), "session");
     const auto requests = server.requests();
     ASSERT_FALSE(requests.empty());
