@@ -7,6 +7,7 @@
 #include "faults/answers.hpp"
 #include "faults/shaped_service.hpp"
 #include "i18n/i18n.hpp"
+#include "main/effects.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -119,6 +120,21 @@ TEST_F(Faults, TheInboxStaysUsableAndSmallWhateverTheListAnswerIs) {
          .rows = 50,
          .long_name = true,
          .allowance = 64 * mib},
+        // Its answer is larger than any real answer: refused as unreadable.
+        {.name = "name-20mb",
+         .shape = ListShape::whole(list_answer(50, 20'000'000)),
+         .shown = Shown::Error,
+         .allowance = 64 * mib},
+        {.name = "body-100mib",
+         .shape = ListShape::sized(100 * mib),
+         .shown = Shown::Error,
+         .allowance = 64 * mib,
+         .sent_at_most = 48 * mib},
+        {.name = "body-endless",
+         .shape = ListShape::endless(),
+         .shown = Shown::Error,
+         .allowance = 64 * mib,
+         .sent_at_most = 48 * mib},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +149,7 @@ TEST_F(Faults, TheInboxStaysUsableAndSmallWhateverTheListAnswerIs) {
             EXPECT_EQ(r["list_loaded"], true);
             EXPECT_TRUE(r["error"].is_null()) << r["error"];
             EXPECT_EQ(r["second_row_in_view"], true);
+            EXPECT_EQ(r["second_row_time_in_view"], true);
             EXPECT_EQ(r.value("last_row_in_view", false), true)
                 << "scrolled to its end, the list shows its last row";
             // Rows are built as they come into view, not all at once.
@@ -141,6 +158,8 @@ TEST_F(Faults, TheInboxStaysUsableAndSmallWhateverTheListAnswerIs) {
                 ASSERT_TRUE(r.contains("long_name")) << "the long name's row is not in view";
                 EXPECT_LE(r["long_name"]["chars"].get<int>(), 200);
                 EXPECT_EQ(r["long_name"]["ends_with_ellipsis"], true);
+                EXPECT_EQ(r["long_name"]["time_in_view"], true)
+                    << "the name pushes its row's time out of the list";
             }
         } else {
             EXPECT_EQ(r["error"], something_wrong);
@@ -160,6 +179,35 @@ TEST_F(Faults, TheInboxStaysUsableAndSmallWhateverTheListAnswerIs) {
         std::printf("[ case ] %s: peak %ld MiB (ordinary answer: %ld MiB), list bytes sent %zu\n",
                     c.name, peak / static_cast<long>(mib), ordinary_peak_ / static_cast<long>(mib),
                     service.list_bytes_sent());
+    }
+}
+
+// The effect runner's own answer to the list command: the error value that the error line above
+// stands for, and a read that stops once the answer is larger than any real one.
+TEST(FaultAnswers, AListAnswerPastTheLimitEndsTheCallAsInvalid) {
+    struct Shape {
+        const char* name;
+        ListShape shape;
+        std::size_t sent_at_most;
+    };
+    const Shape shapes[] = {
+        {"name-20mb", ListShape::whole(list_answer(50, 20'000'000)), 0},
+        {"body-100mib", ListShape::sized(100 * mib), 48 * mib},
+        {"body-endless", ListShape::endless(), 48 * mib},
+    };
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        ShapedService service(s.shape);
+        const Effects effects(api::Api::create(service.base_url()));
+        const Message answer =
+            effects.run(command::LoadList{.token = agent_token, .filter = StatusFilter::Active});
+        ASSERT_TRUE(answer.is<Message::ListLoaded>());
+        EXPECT_EQ(*answer.get<Message::ListLoaded>(),
+                  (Message::ListLoaded{StatusFilter::Active, std::unexpected(api::ApiError::of(
+                                                                 api::ApiError::Kind::Invalid))}));
+        if (s.sent_at_most > 0) {
+            EXPECT_LE(service.list_bytes_sent(), s.sent_at_most);
+        }
     }
 }
 

@@ -9,8 +9,6 @@ namespace bv::faults {
 
 namespace {
 
-constexpr const char* token = "tok-ada";
-
 // No real answer reaches this: an endless body that nobody stops is cut here, so that a client
 // that does not stop reading takes a bounded time and memory (and the test then fails on it).
 constexpr std::size_t endless_cap = 512u << 20;
@@ -48,59 +46,61 @@ ShapedService::ShapedService(ListShape shape) : shape_(std::move(shape)) {
             body.value("password", "") == agent_password) {
             answer(
                 res, 200,
-                envelope({{"token", token}, {"user", agent()}, {"tenant", {{"id", "tenant-1"}}}}));
+                envelope(
+                    {{"token", agent_token}, {"user", agent()}, {"tenant", {{"id", "tenant-1"}}}}));
         } else {
             answer(res, 401, {{"success", false}});
         }
     });
     server.Get("/api/auth/me", [](const httplib::Request& req, httplib::Response& res) {
-        if (req.get_header_value("Authorization") == std::string("Bearer ") + token)
+        if (req.get_header_value("Authorization") == std::string("Bearer ") + agent_token)
             answer(res, 200, envelope({{"user", agent()}, {"tenant", {{"id", "tenant-1"}}}}));
         else
             answer(res, 401, {{"success", false}});
     });
-    server.Get("/api/agent/conversations",
-               [this](const httplib::Request& req, httplib::Response& res) {
-                   ++lists_;
-                   if (req.get_header_value("Authorization") != std::string("Bearer ") + token)
-                       return answer(res, 401, {{"success", false}});
-                   res.status = 200;
-                   switch (shape_.kind) {
-                   case ListShape::Kind::Whole:
-                       sent_ += shape_.body.size();
-                       res.set_content(shape_.body, "application/json");
-                       return;
-                   case ListShape::Kind::Sized:
-                       res.set_content_provider(
-                           shape_.bytes, "application/json",
-                           [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                               std::string chunk(std::min(length, piece), '\0');
-                               for (std::size_t i = 0; i < chunk.size(); ++i)
-                                   chunk[i] = array_byte(offset + i, shape_.bytes);
-                               if (!sink.write(chunk.data(), chunk.size())) return false;
-                               sent_ += chunk.size();
-                               return true;
-                           });
-                       return;
-                   case ListShape::Kind::Endless:
-                       res.set_chunked_content_provider(
-                           "application/json", [this](std::size_t offset, httplib::DataSink& sink) {
-                               if (offset >= endless_cap) {
-                                   sink.done();
-                                   return true;
-                               }
-                               std::string chunk;
-                               chunk.reserve(piece);
-                               if (offset == 0) chunk += '[';
-                               while (chunk.size() + 2 <= piece)
-                                   chunk += "0,";
-                               if (!sink.write(chunk.data(), chunk.size())) return false;
-                               sent_ += chunk.size();
-                               return true;
-                           });
-                       return;
-                   }
-               });
+    server.Get("/api/agent/conversations", [this](const httplib::Request& req,
+                                                  httplib::Response& res) {
+        ++lists_;
+        if (req.get_header_value("Authorization") != std::string("Bearer ") + agent_token)
+            return answer(res, 401, {{"success", false}});
+        res.status = 200;
+        switch (shape_.kind) {
+        case ListShape::Kind::Whole:
+            sent_ += shape_.body.size();
+            res.set_content(shape_.body, "application/json");
+            return;
+        case ListShape::Kind::Sized:
+            res.set_content_provider(
+                shape_.bytes, "application/json",
+                [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    std::string chunk(std::min(length, piece), '\0');
+                    for (std::size_t i = 0; i < chunk.size(); ++i)
+                        chunk[i] = array_byte(offset + i, shape_.bytes);
+                    if (!sink.write(chunk.data(), chunk.size())) return false;
+                    sent_ += chunk.size();
+                    return true;
+                });
+            return;
+        case ListShape::Kind::Endless:
+            res.set_chunked_content_provider("application/json",
+                                             [this](std::size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= endless_cap) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 std::string chunk;
+                                                 chunk.reserve(piece);
+                                                 if (offset == 0) chunk += '[';
+                                                 while (chunk.size() + 2 <= piece)
+                                                     chunk += "0,";
+                                                 if (!sink.write(chunk.data(), chunk.size()))
+                                                     return false;
+                                                 sent_ += chunk.size();
+                                                 return true;
+                                             });
+            return;
+        }
+    });
     // Everything else the inbox asks for succeeds with nothing in it.
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.status == 404) answer(res, 200, envelope(nlohmann::json::object()));

@@ -15,6 +15,7 @@ namespace bv::faults {
 
 inline constexpr const char* agent_email = "ada@example.com";
 inline constexpr const char* agent_password = "right-pw";
+inline constexpr const char* agent_token = "tok-ada";
 
 struct ListShape {
     enum class Kind {
@@ -38,7 +39,8 @@ public:
     ShapedService& operator=(const ShapedService&) = delete;
 
     std::string base_url() const { return https_.base_url(); }
-    // Bytes of list bodies handed to the connection so far, over all list requests.
+    // Bytes of list bodies handed to the connection so far, over all list requests: a streamed
+    // body counts as the client takes it, a whole body counts whole as it is answered.
     std::size_t list_bytes_sent() const { return sent_.load(); }
     // List requests received so far.
     int list_requests() const { return lists_.load(); }
