@@ -387,6 +387,20 @@ TEST_F(Screens, InboxStatesInBothThemesAndLanguages) {
                 Still program(workspace(lang, ws, c.autostart), dark);
                 Window window(program);
                 ASSERT_TRUE(window.runtime.screenshot(shot(name)));
+                // No text from the service runs past its label: a long word breaks, and the
+                // label stays inside its column (a long name inside the sidebar).
+                for (const auto* label : window.runtime.window()->findChildren<QLabel*>()) {
+                    if (!label->isVisible() || !label->wordWrap()) continue;
+                    const QRect room = label->contentsRect();
+                    const QRect laid = label->fontMetrics().boundingRect(
+                        QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, label->text());
+                    EXPECT_LE(laid.width(), room.width()) << label->text().left(40).toStdString();
+                    const int left = label->mapTo(window.runtime.window(), QPoint(0, 0)).x();
+                    if (left < sidebar_width) {
+                        EXPECT_LE(left + label->width(), sidebar_width)
+                            << label->text().left(40).toStdString();
+                    }
+                }
             }
         }
     }
