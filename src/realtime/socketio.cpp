@@ -94,6 +94,13 @@ struct Connection {
     }
 };
 
+// Whether the loops' race has been decided. A cancellation that arrives while a loop is between
+// two operations (resuming from the last one) reaches no operation; the coroutine's state keeps
+// it, and every loop asks before it waits again, or it would wait for ever.
+bool cancelled(const net::cancellation_state& state) {
+    return state.cancelled() != net::cancellation_type::none;
+}
+
 net::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
     net::steady_timer timer(co_await net::this_coro::executor);
     timer.expires_after(duration);
@@ -233,10 +240,9 @@ net::awaitable<void> Client::Impl::run(std::shared_ptr<Connection> connection, O
 
 net::awaitable<std::expected<void, std::string>> Client::Impl::open(Connection& c,
                                                                     const Origin& origin) {
-    if (auto opened = co_await c.transport.open(origin, engine_path, config_.headers_,
-                                                config_.connect_timeout_);
-        !opened)
-        co_return opened;
+    auto opened =
+        co_await c.transport.open(origin, engine_path, config_.headers_, config_.connect_timeout_);
+    if (!opened) co_return opened;
 
     // The open packet, the connect request and the namespace's answer.
     for (;;) {
@@ -251,8 +257,8 @@ net::awaitable<std::expected<void, std::string>> Client::Impl::open(Connection& 
         if (step.pinged) c.expect_ping();
         if (step.ending) co_return std::unexpected(std::move(step.ending->description));
         if (step.reply) {
-            if (auto ec = co_await c.transport.write(*step.reply))
-                co_return std::unexpected(describe("write", ec));
+            const auto ec = co_await c.transport.write(*step.reply);
+            if (ec) co_return std::unexpected(describe("write", ec));
         }
         if (step.connected) co_return std::expected<void, std::string>{};
     }
@@ -264,6 +270,8 @@ net::awaitable<std::expected<void, std::string>> Client::Impl::open(Connection& 
 net::awaitable<void> Client::Impl::wait_for_room(Connection& c) {
     if (!config_.has_room_) co_return;
     while (!config_.has_room_()) {
+        const auto state = co_await net::this_coro::cancellation_state;
+        if (cancelled(state)) co_return;
         co_await sleep_for(room_poll);
         c.expect_ping();
     }
@@ -273,6 +281,8 @@ net::awaitable<Ending> Client::Impl::read_loop(Connection& c) {
     co_await net::this_coro::throw_if_cancelled(false);
     for (;;) {
         co_await wait_for_room(c);
+        const auto state = co_await net::this_coro::cancellation_state;
+        if (cancelled(state)) co_return Ending{false, "stopped"};
         auto frame = co_await c.transport.read(largest_message);
         if (!frame) co_return std::move(frame.error());
         auto step = frame->binary ? c.protocol.receive_binary() : c.protocol.receive(frame->text);
@@ -301,6 +311,8 @@ net::awaitable<Ending> Client::Impl::write_loop(Connection& c) {
     co_await net::this_coro::throw_if_cancelled(false);
     const auto timeout = config_.write_timeout_;
     for (;;) {
+        const auto state = co_await net::this_coro::cancellation_state;
+        if (cancelled(state)) co_return Ending{false, "stopped"};
         auto [ec, item] = co_await c.outgoing.async_receive(with_error);
         if (ec) co_return Ending{false, "stopped"};
         if (item.close) {
@@ -335,6 +347,8 @@ net::awaitable<Ending> Client::Impl::write_loop(Connection& c) {
 net::awaitable<Ending> Client::Impl::watch_pings(Connection& c) {
     co_await net::this_coro::throw_if_cancelled(false);
     for (;;) {
+        const auto state = co_await net::this_coro::cancellation_state;
+        if (cancelled(state)) co_return Ending{false, "stopped"};
         c.watchdog.expires_at(c.ping_deadline);
         auto [ec] = co_await c.watchdog.async_wait(with_error);
         if (ec) co_return Ending{false, "stopped"};

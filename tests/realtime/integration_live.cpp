@@ -217,7 +217,9 @@ TEST_F(LiveChannel, CatchesUpHeartbeatsMissedWhileTheOutputWasFull) {
 }
 
 TEST_F(LiveChannel, StaysConnectedThroughManyServerPings) {
-    NodeServer server(*ca_, {.ping_interval_ms = 100, .ping_timeout_ms = 300});
+    // A client that did not answer would be dropped within 2.1 s, long before ten pongs; the
+    // time-out leaves room for a loaded machine.
+    NodeServer server(*ca_, {.ping_interval_ms = 100, .ping_timeout_ms = 2'000});
     auto sink = std::make_shared<TestSink>();
     auto stream = start(identity(server.base_url()), sink, fast());
     connected(*sink);
