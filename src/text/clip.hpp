@@ -83,27 +83,31 @@ inline constexpr std::string_view zero_width_space = "\u200B";
 // break a word that does not fit. What it shows is unchanged.
 inline std::string breakable(std::string_view s) {
     std::string out;
-    out.reserve(s.size() + s.size() / longest_word * zero_width_space.size());
-    std::size_t run = 0; // characters since white space or a break
+    std::size_t copied = 0; // bytes of `s` already in `out`
+    std::size_t run = 0;    // characters since white space or a break
     for (std::size_t i = 0; i < s.size();) {
         if (const auto white = detail::white_at(s, i); white > 0) {
-            out.append(s.substr(i, white));
             i += white;
             run = 0;
             continue;
         }
         const auto n = detail::char_length(s, i);
-        const auto c = s.substr(i, n);
-        if (c == zero_width_space) {
+        if (s.substr(i, n) == zero_width_space) {
+            i += n;
             run = 0;
-        } else if (run == longest_word) {
+            continue;
+        }
+        if (run == longest_word) {
+            out.append(s.substr(copied, i - copied));
             out.append(zero_width_space);
+            copied = i;
             run = 0;
         }
-        out.append(c);
-        if (c != zero_width_space) ++run;
+        ++run;
         i += n;
     }
+    if (copied == 0) return std::string(s); // no word too long: the usual case
+    out.append(s.substr(copied));
     return out;
 }
 
