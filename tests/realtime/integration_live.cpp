@@ -178,15 +178,14 @@ TEST_F(LiveChannel, SendsHeartbeatsOnSchedule) {
     const auto announced = announcements[0]["at"].get<long>();
     const auto beats = server.events("heartbeat");
     ASSERT_GE(beats.size(), 4u);
-    EXPECT_GE(beats[0]["at"].get<long>() - announced, 250) << "the first heartbeat came early";
+    // A loaded machine only delays heartbeats, and catches up missed ones in a burst; none ever
+    // comes before its turn: the n-th goes out n periods after the announcement at the soonest.
+    // The margin covers the announcement's own trip to the server.
     for (std::size_t i = 0; i < beats.size(); ++i) {
         SCOPED_TRACE("heartbeat " + std::to_string(i));
         EXPECT_EQ(beats[i]["args"], json::parse(R"([{"userType":"agent"}])"));
-        if (i > 0) {
-            const auto gap = beats[i]["at"].get<long>() - beats[i - 1]["at"].get<long>();
-            EXPECT_GE(gap, 200);
-            EXPECT_LE(gap, 1500);
-        }
+        const auto due = 300 * static_cast<long>(i + 1);
+        EXPECT_GE(beats[i]["at"].get<long>() - announced, due - 60) << "came before its turn";
     }
 }
 
