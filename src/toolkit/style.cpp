@@ -16,23 +16,14 @@
 
 #include "toolkit/style.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace bv::toolkit {
 namespace {
 
-Color mix(Color from, Color to, float amount) {
-    auto lerp = [amount](float a, float b) { return a + (b - a) * amount; };
-    return {lerp(from.r, to.r), lerp(from.g, to.g), lerp(from.b, to.b), lerp(from.a, to.a)};
-}
-
 float channel_luminance(float c) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
-float luminance(Color c) {
-    return 0.2126f * channel_luminance(c.r) + 0.7152f * channel_luminance(c.g) +
-           0.0722f * channel_luminance(c.b);
 }
 
 Color readable_on(Color shade, const Palette& palette) {
@@ -52,6 +43,21 @@ Shades accent(Color color, const Palette& palette) {
 }
 
 } // namespace
+
+Color mix(Color from, Color to, float amount) {
+    auto lerp = [amount](float a, float b) { return a + (b - a) * amount; };
+    return {lerp(from.r, to.r), lerp(from.g, to.g), lerp(from.b, to.b), lerp(from.a, to.a)};
+}
+
+float luminance(Color c) {
+    return 0.2126f * channel_luminance(c.r) + 0.7152f * channel_luminance(c.g) +
+           0.0722f * channel_luminance(c.b);
+}
+
+float contrast(Color a, Color b) {
+    const float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
 
 Extended extend(const Palette& palette) {
     Extended e;
@@ -84,11 +90,17 @@ ButtonStyle primary_button(const Theme& theme, ButtonStatus status) {
         style.background = mix(primary.base.color, theme.palette.text, 0.24f);
         style.text = primary.strong.text;
         break;
-    case ButtonStatus::Disabled:
-        // Half-transparent, so a disabled button reads as the same control, only unavailable.
-        style.background = primary.base.color.with_alpha(0.5f);
-        style.text = primary.base.text.with_alpha(0.5f);
+    case ButtonStatus::Disabled: {
+        // Faded halfway into the background, so it reads as the same control, only unavailable;
+        // opaque, with whichever of the palette's text and background reads best on it, so the
+        // label stays legible (a half-transparent label on a half-transparent fill did not).
+        const Color fill = mix(primary.base.color, theme.palette.background, 0.5f);
+        style.background = fill;
+        style.text = contrast(theme.palette.text, fill) >= contrast(theme.palette.background, fill)
+                         ? theme.palette.text
+                         : theme.palette.background;
         break;
+    }
     }
     return style;
 }

@@ -50,6 +50,13 @@ struct Extended {
 
 Extended extend(const Palette& palette);
 
+// WCAG relative luminance of an opaque colour (alpha is not looked at), 0 to 1.
+float luminance(Color c);
+// WCAG contrast ratio of two opaque colours, 1 to 21; text wants at least 4.5.
+float contrast(Color a, Color b);
+// `from` moved `amount` (0 to 1) of the way to `to`, in sRGB, alpha included.
+Color mix(Color from, Color to, float amount);
+
 struct Theme {
     std::string name;
     Palette palette;

@@ -52,7 +52,9 @@ Element start_screen(Lang lang) {
 Element sign_in_card(Lang lang, const SignInForm& form, const SignInMessages& messages) {
     using i18n::Key;
     auto label = [lang](Key key, float size) {
-        return toolkit::Text{.content = std::string(i18n::t(lang, key)), .size = size};
+        // Centred line by line too, for when a language's title wraps.
+        return toolkit::Text{
+            .content = std::string(i18n::t(lang, key)), .size = size, .align_x = Align::Center};
     };
 
     std::vector<Element> rows;

@@ -67,7 +67,12 @@ ContainerStyle status_chip(const Theme& theme) {
 }
 
 ContainerStyle unread_badge(const Theme& theme) {
-    return {.text = std::nullopt, .background = theme.palette.primary, .border = no_border(10)};
+    // The count on it is white: the palette primary, darkened just enough for white to read on
+    // it (4.5:1). The light primary needs nothing; the dark theme's lighter violet a little.
+    Color fill = theme.palette.primary;
+    for (int step = 0; step < 20 && toolkit::contrast(toolkit::white, fill) < 4.5f; ++step)
+        fill = toolkit::mix(fill, Color{0, 0, 0, 1}, 0.04f);
+    return {.text = std::nullopt, .background = fill, .border = no_border(10)};
 }
 
 ContainerStyleFn presence_dot(bool online) {

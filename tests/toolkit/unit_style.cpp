@@ -62,7 +62,19 @@ TEST(Extend, AccentTextIsLightOnDeepColoursAndDarkOnBrightOnes) {
     }
 }
 
-TEST(PrimaryButton, EveryStatusLooksDifferentAndDisabledIsFaded) {
+TEST(PrimaryButton, EveryStatusLooksDifferentAndDisabledIsFadedButReadable) {
+    for (const auto& [name, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+        SCOPED_TRACE(name);
+        const Theme theme = Theme::custom(name, palette);
+        const ButtonStyle disabled = styles::primary_button(theme, ButtonStatus::Disabled);
+        ASSERT_TRUE(disabled.background);
+        EXPECT_EQ(disabled.background->a, 1.0f);
+        EXPECT_EQ(disabled.text.a, 1.0f);
+        // Between the active fill and the background, and its label legible on it.
+        EXPECT_LT(contrast(*disabled.background, palette.background),
+                  contrast(palette.primary, palette.background));
+        EXPECT_GE(contrast(disabled.text, *disabled.background), 4.5f);
+    }
     const Theme theme = Theme::custom("light", light);
     const ButtonStyle active = styles::primary_button(theme, ButtonStatus::Active);
     const ButtonStyle hovered = styles::primary_button(theme, ButtonStatus::Hovered);
@@ -72,9 +84,7 @@ TEST(PrimaryButton, EveryStatusLooksDifferentAndDisabledIsFaded) {
     EXPECT_NE(hovered.background, active.background);
     EXPECT_NE(pressed.background, hovered.background);
     EXPECT_NE(pressed.background, active.background);
-    ASSERT_TRUE(disabled.background);
-    EXPECT_LT(disabled.background->a, 1.0f);
-    EXPECT_LT(disabled.text.a, 1.0f);
+    EXPECT_NE(disabled.background, active.background);
     EXPECT_EQ(active.text, theme.extended.primary.base.text);
 }
 

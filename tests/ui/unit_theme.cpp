@@ -95,7 +95,6 @@ TEST(ContainerStyles, FollowTheirTables) {
             {"status chip",
              status_chip(t),
              {t.palette.text.with_alpha(0.66f), std::nullopt, {strong.color, 1, 10}}},
-            {"unread badge", unread_badge(t), {std::nullopt, t.palette.primary, none_with(10)}},
             {"presence online", presence_dot(true)(t), {std::nullopt, online_green, none_with(4)}},
             {"presence offline",
              presence_dot(false)(t),
@@ -117,6 +116,21 @@ TEST(ContainerStyles, FollowTheirTables) {
     });
     EXPECT_EQ(online_green, (Color{0.09f, 0.64f, 0.29f, 1}));
     EXPECT_EQ(offline_grey, (Color{0.58f, 0.64f, 0.72f, 1}));
+}
+
+TEST(ContainerStyles, TheUnreadBadgeIsThePrimaryDarkenedOnlyAsFarAsItsWhiteCountNeeds) {
+    for_both_themes([](const Theme& t) {
+        const ContainerStyle badge = unread_badge(t);
+        EXPECT_EQ(badge.text, std::nullopt);
+        EXPECT_EQ(badge.border, none_with(10));
+        ASSERT_TRUE(badge.background);
+        EXPECT_GE(toolkit::contrast(white, *badge.background), 4.5f);
+        EXPECT_LT(toolkit::contrast(*badge.background, t.palette.primary), 1.25f);
+        // Where white already reads on the primary, it is the primary itself.
+        if (toolkit::contrast(white, t.palette.primary) >= 4.5f) {
+            EXPECT_EQ(badge.background, t.palette.primary);
+        }
+    });
 }
 
 TEST(ContainerStyles, BubblesPointTheirSharpCornerAtTheSender) {

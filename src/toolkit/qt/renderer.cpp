@@ -337,7 +337,11 @@ void Renderer::update(Node& node, const Element& element) {
                                                              : std::optional<Color>{};
                 if (color != label->color) {
                     label->color = color;
-                    label->setPalette(text_palette(color, {QPalette::WindowText}));
+                    // Every role a text may be drawn in: inside a button a label draws in the
+                    // button's ButtonText (Qt passes a button's roles down to its children), so
+                    // a colour set for WindowText alone would be ignored there.
+                    label->setPalette(text_palette(
+                        color, {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}));
                 }
             } else if constexpr (std::is_same_v<T, Button>) {
                 auto* button = static_cast<ButtonWidget*>(widget);

@@ -80,7 +80,9 @@ QString input_sheet(const char* type, const InputColors& c, const Padding& paddi
     return QStringLiteral("%1{background:%2;color:%3;border:1px solid %4;border-radius:8px;%5"
                           "selection-background-color:%6;selection-color:%7}"
                           "%1:focus{border-color:%8}"
-                          "%1[readOnly=\"true\"]{color:%9}")
+                          // Read only: muted, and no focus colour even while focused.
+                          "%1[readOnly=\"true\"],%1[readOnly=\"true\"]:focus{color:%9;"
+                          "border-color:%4}")
         .arg(QLatin1String(type), css(c.background), css(c.text), css(c.border),
              padding_css(padding), css(c.selection), css(c.selection_text), css(c.focus),
              css(c.placeholder));
@@ -133,7 +135,8 @@ void BoxWidget::set_style(const std::optional<ContainerStyle>& style) {
     style_ = style;
     const auto new_text = style_ ? style_->text : std::nullopt;
     if (old_text != new_text) {
-        setPalette(text_palette(new_text, {QPalette::WindowText, QPalette::Text}));
+        setPalette(
+            text_palette(new_text, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}));
     }
     update();
 }
@@ -210,6 +213,20 @@ void ButtonWidget::refresh_status() {
 void ButtonWidget::paintEvent(QPaintEvent*) {
     const ButtonStyle& style = styles_[static_cast<int>(status())];
     paint_frame(this, style.background, style.border);
+    // Buttons take the focus only from the keyboard (Tab): show where it is with a ring just
+    // inside the edge in the label's colour, which reads on the button's own fill by design.
+    if (hasFocus()) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        constexpr qreal inset = 2.5, pen = 2;
+        const Radius& r = style.border.radius;
+        auto less = [](float v) { return std::max(0.0f, v - static_cast<float>(inset)); };
+        const Radius inner(less(r.top_left), less(r.top_right), less(r.bottom_right),
+                           less(r.bottom_left));
+        painter.strokePath(
+            rounded_path(QRectF(rect()).adjusted(inset, inset, -inset, -inset), inner),
+            QPen(to_qcolor(style.text.with_alpha(1)), pen));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

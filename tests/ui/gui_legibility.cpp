@@ -1,0 +1,262 @@
+// What the agent must be able to read and see, checked on pixels the real renderer drew
+// (offscreen) in both themes: a wrapped title centred line by line, legible labels on disabled
+// and busy buttons and on unread badges, a visible keyboard focus on buttons, and no focus
+// colour on a read-only input.
+
+#include "toolkit/qt/convert.hpp"
+#include "toolkit/qt/renderer.hpp"
+#include "toolkit/qt/runtime.hpp"
+#include "ui/conversation_row.hpp"
+#include "ui/sign_in.hpp"
+#include "ui/theme.hpp"
+
+#include "support/support.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace bv::ui {
+namespace {
+
+using toolkit::Color;
+using toolkit::Element;
+
+QApplication& app() {
+    static bv::test::TempDir home;
+    static const bool prepared = [] {
+        const auto runtime = home.path() / "runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        ::setenv("HOME", home.path().c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return true;
+    }();
+    (void)prepared;
+    return toolkit::Runtime::application();
+}
+
+Color color_of(QRgb rgb) {
+    return {qRed(rgb) / 255.0f, qGreen(rgb) / 255.0f, qBlue(rgb) / 255.0f, 1};
+}
+
+// A tree drawn in a window of the theme's background.
+struct Drawn {
+    bool ready = (app(), true);
+    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+    std::unique_ptr<toolkit::qt::Renderer> renderer;
+
+    Drawn(const Element& tree, bool dark, int width = 420, int height = 640) {
+        const toolkit::Theme& t = theme(dark);
+        QPalette palette = host->palette();
+        palette.setColor(QPalette::Window, toolkit::qt::to_qcolor(t.palette.background));
+        palette.setColor(QPalette::WindowText, toolkit::qt::to_qcolor(t.palette.text));
+        host->setPalette(palette);
+        host->setAutoFillBackground(true);
+        host->resize(width, height);
+        renderer = std::make_unique<toolkit::qt::Renderer>(host.get(), [](toolkit::Payload) {});
+        renderer->render(tree, t);
+        host->show();
+        QApplication::processEvents();
+    }
+    template <class W = QWidget>
+    W* find(const std::string& id) const {
+        return host->findChild<W*>(QString::fromStdString(id));
+    }
+    // The widget as it looks inside the window (its parents' fills below it).
+    QImage image_of(QWidget* w) const {
+        const QRect area(w->mapTo(host.get(), QPoint(0, 0)), w->size());
+        return host->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+// The background of an area (its most common colour) and the colour that stands out most
+// against it (the ink of a text), with the contrast between the two.
+struct Ink {
+    Color background, ink;
+    float contrast = 1;
+};
+Ink ink_of(const QImage& image, QRect area = {}) {
+    if (area.isNull()) area = image.rect();
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb common = 0;
+    int most = -1;
+    for (const auto& [rgb, n] : counts)
+        if (n > most) most = n, common = rgb;
+    Ink out{color_of(common), color_of(common), 1};
+    for (const auto& [rgb, n] : counts) {
+        const float c = toolkit::contrast(color_of(rgb), out.background);
+        if (c > out.contrast) out.ink = color_of(rgb), out.contrast = c;
+    }
+    return out;
+}
+
+QRect inside(QWidget* child, QWidget* of) {
+    return QRect(child->mapTo(of, QPoint(0, 0)), child->size());
+}
+
+const char* theme_name(bool dark) {
+    return dark ? "dark" : "light";
+}
+
+Element card(Lang lang, SignInForm form) {
+    return sign_in_card(lang, form,
+                        {.email_changed = [](const std::string&) { return toolkit::Payload(1); },
+                         .password_changed = [](const std::string&) { return toolkit::Payload(2); },
+                         .submit = toolkit::Payload(3)});
+}
+
+TEST(Legibility, AWrappedSignInTitleIsCentredLineByLine) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(theme_name(dark));
+        Drawn drawn(card(Lang::Spanish, {}), dark);
+        const std::string title(i18n::t(Lang::Spanish, i18n::Key::SignInTitle));
+        QLabel* label = nullptr;
+        for (auto* l : drawn.host->findChildren<QLabel*>())
+            if (l->text().toStdString() == title) label = l;
+        ASSERT_NE(label, nullptr);
+        const QImage image = drawn.image_of(label);
+        const Ink ink = ink_of(image);
+        // Each line's ink, from its leftmost to its rightmost pixel, is centred in the label.
+        struct Line {
+            int left = INT_MAX, right = -1;
+        };
+        std::vector<Line> lines;
+        bool in_line = false;
+        for (int y = 0; y < image.height(); ++y) {
+            Line row;
+            for (int x = 0; x < image.width(); ++x) {
+                if (toolkit::contrast(color_of(image.pixel(x, y)), ink.background) > 2.0f) {
+                    row.left = std::min(row.left, x);
+                    row.right = std::max(row.right, x);
+                }
+            }
+            if (row.right < 0) {
+                in_line = false;
+                continue;
+            }
+            if (!in_line) lines.push_back(row);
+            in_line = true;
+            lines.back().left = std::min(lines.back().left, row.left);
+            lines.back().right = std::max(lines.back().right, row.right);
+        }
+        ASSERT_GE(lines.size(), 2u) << "the Spanish title no longer wraps at this width";
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const double middle = (lines[i].left + lines[i].right + 1) / 2.0;
+            EXPECT_NEAR(middle, image.width() / 2.0, 3.0) << "line " << i;
+        }
+    }
+}
+
+TEST(Legibility, DisabledAndBusySignInButtonsKeepTheirLabelsReadable) {
+    struct Case {
+        const char* name;
+        SignInForm form;
+    };
+    const Case cases[] = {
+        {"nothing typed yet", {}},
+        {"signing in", {.email = "ada@example.com", .password = "pw", .busy = true}},
+    };
+    for (bool dark : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(theme_name(dark)) + ", " + c.name);
+            Drawn drawn(card(Lang::English, c.form), dark);
+            auto* button = drawn.find<QAbstractButton>(sign_in_button_id);
+            ASSERT_NE(button, nullptr);
+            auto* label = button->findChild<QLabel*>();
+            ASSERT_NE(label, nullptr);
+            EXPECT_FALSE(button->isEnabled());
+            const Ink ink = ink_of(drawn.image_of(button), inside(label, button));
+            EXPECT_GE(ink.contrast, 4.5f);
+        }
+    }
+}
+
+TEST(Legibility, AButtonShowsTheKeyboardFocus) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(theme_name(dark));
+        Drawn drawn(card(Lang::English, {.email = "ada@example.com", .password = "pw"}), dark);
+        auto* button = drawn.find<QAbstractButton>(sign_in_button_id);
+        ASSERT_NE(button, nullptr);
+        const QImage before = drawn.image_of(button);
+        drawn.host->activateWindow();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        QApplication::processEvents();
+        const QImage focused = drawn.image_of(button);
+        // Along the button's left edge, halfway down, the focus ring stands out from the fill.
+        const int y = before.height() / 2;
+        float strongest = 1;
+        for (int x = 0; x < 6; ++x) {
+            strongest = std::max(strongest, toolkit::contrast(color_of(focused.pixel(x, y)),
+                                                              color_of(before.pixel(x, y))));
+        }
+        EXPECT_GE(strongest, 3.0f);
+    }
+}
+
+TEST(Legibility, AReadOnlyInputDoesNotKeepTheFocusColour) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(theme_name(dark));
+        const toolkit::Theme& t = theme(dark);
+        SignInForm form{.email = "ada@example.com", .password = "pw", .busy = true};
+        Drawn drawn(card(Lang::English, form), dark);
+        auto* input = drawn.find<QLineEdit>(email_input_id);
+        ASSERT_NE(input, nullptr);
+        ASSERT_TRUE(input->isReadOnly());
+        drawn.host->activateWindow();
+        input->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(input->hasFocus());
+        QApplication::processEvents();
+        const QImage image = drawn.image_of(input);
+        // The left border, halfway down: the plain border colour, not the focus colour.
+        const Color edge = color_of(image.pixel(0, image.height() / 2));
+        const float to_border = toolkit::contrast(edge, t.extended.background.strong.color);
+        const float to_focus = toolkit::contrast(edge, t.palette.primary);
+        EXPECT_LT(to_border, to_focus);
+    }
+}
+
+TEST(Legibility, TheUnreadBadgeShowsItsCountInOpaqueWhite) {
+    for (bool dark : {false, true}) {
+        for (bool selected : {false, true}) {
+            SCOPED_TRACE(std::string(theme_name(dark)) + (selected ? ", selected" : ""));
+            ConversationRow row{.id = "c1",
+                                .name = "Ada",
+                                .time = "12:04",
+                                .preview = "Hello",
+                                .site = "example.com",
+                                .unread = 48,
+                                .selected = selected};
+            Drawn drawn(toolkit::Column{.children = {conversation_row(row)},
+                                        .width = toolkit::Length::fill()},
+                        dark, 340, 200);
+            QLabel* count = nullptr;
+            for (auto* l : drawn.host->findChildren<QLabel*>())
+                if (l->text() == QStringLiteral("48")) count = l;
+            ASSERT_NE(count, nullptr);
+            QWidget* badge = count->parentWidget();
+            const Ink ink = ink_of(drawn.image_of(badge), inside(count, badge));
+            EXPECT_GE(ink.contrast, 4.5f);
+            EXPECT_GE(std::min({ink.ink.r, ink.ink.g, ink.ink.b}), 0.94f) << "not white";
+        }
+    }
+}
+
+} // namespace
+} // namespace bv::ui
