@@ -168,6 +168,26 @@ Lang from_locale(std::string_view locale) {
     return Lang::English;
 }
 
+std::string_view interface_locale(std::string_view languages, std::string_view system_locale) {
+    while (!languages.empty()) {
+        const std::size_t colon = languages.find(':');
+        const std::string_view entry = languages.substr(0, colon);
+        languages =
+            colon == std::string_view::npos ? std::string_view{} : languages.substr(colon + 1);
+        // A language code of two letters, alone or followed by a region, encoding or variant
+        // ("es", "es_MX", "de.UTF-8", "tr@euro"): a longer word is another language's code.
+        if (entry.size() < 2 || (entry.size() > 2 && std::string_view("_.@-").find(entry[2]) ==
+                                                         std::string_view::npos)) {
+            continue;
+        }
+        for (const std::string_view known : codes) {
+            if (ascii_lower(entry[0]) == known[0] && ascii_lower(entry[1]) == known[1])
+                return entry;
+        }
+    }
+    return system_locale;
+}
+
 std::string_view t(Lang lang, Key key) {
     return table[static_cast<std::size_t>(key)].text[static_cast<std::size_t>(lang)];
 }

@@ -14,6 +14,11 @@ std::string_view code(Lang lang);
 // The language of a locale identifier: its first two characters, lower-cased.
 Lang from_locale(std::string_view locale);
 
+// The locale the interface language is taken from: the first entry of the preferred-languages
+// list (`LANGUAGE` on Linux: colon-separated, "de_DE:en") that names one of the four languages,
+// else the system locale. Entries of other languages, and "C" or "POSIX", are passed over.
+std::string_view interface_locale(std::string_view languages, std::string_view system_locale);
+
 enum class Key : std::uint8_t {
     SignInTitle,
     SignInSubtitle,

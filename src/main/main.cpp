@@ -11,14 +11,22 @@
 #define BRAMBLEVIEW_HAS_ICON 1
 #endif
 
+#include "i18n/i18n.hpp"
+
+#include <cstdlib>
 #include <span>
+#include <string>
 #include <utility>
 
 int main() {
     // The core creates the menu-bar icon through this factory (desktop/tray.hpp); it runs on the
     // main thread once the application object exists.
     bv::desktop::tray::install_factory(&bv::desktop::system_tray);
-    auto [app, start] = bv::App::boot(bv::toolkit::system_locale());
+    // The interface follows the preferred-languages list before the system locale.
+    const char* languages = std::getenv("LANGUAGE");
+    const std::string system_locale = bv::toolkit::system_locale();
+    auto [app, start] = bv::App::boot(
+        std::string(bv::i18n::interface_locale(languages ? languages : "", system_locale)));
     const bv::Effects effects(app.api);
     bv::AppProgram program(std::move(app));
 
