@@ -176,9 +176,13 @@ TEST(Subscriptions, ATimerTicksFirstOnePeriodAfterItStarts) {
     Runtime runtime(program, no_command);
     const auto started = Clock::now();
     runtime.start(Task::none());
-    ASSERT_TRUE(runtime.process_until([&] { return ticks.size() >= 2; }));
-    EXPECT_GE(ticks[0] - started, std::chrono::milliseconds(150));
-    EXPECT_GE(ticks[1] - ticks[0], std::chrono::milliseconds(100));
+    ASSERT_TRUE(runtime.process_until([&] { return ticks.size() >= 3; }));
+    // Only lower bounds: a loaded machine delivers ticks late, never early. The k-th tick comes
+    // no sooner than k periods after the start, so none came at the start and none doubled up.
+    ASSERT_GE(ticks.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_GE(ticks[k] - started, std::chrono::milliseconds(150) * (k + 1)) << "tick " << k;
+    }
 }
 
 TEST(Window, ACloseRequestBecomesAMessageAndTheWindowStays) {

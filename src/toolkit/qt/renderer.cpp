@@ -67,6 +67,16 @@ int px(float v) {
     return static_cast<int>(std::lround(v));
 }
 
+// The part of a one-line text the label is given: at most `one_line_limit` bytes, cut where no
+// UTF-8 sequence is split.
+std::string_view one_line(std::string_view text) {
+    if (text.size() <= one_line_limit) return text;
+    std::size_t end = one_line_limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
 // Applies lengths and limits to the widget, touching Qt only for what changed.
 void apply_size(Node& node, Length width, Length height, std::optional<float> max_width = {},
                 std::optional<float> max_height = {}) {
@@ -317,9 +327,16 @@ void Renderer::update(Node& node, const Element& element) {
                     label->alignment = align;
                     label->setAlignment(Qt::Alignment(align));
                 }
-                if (label->content != n.content) {
-                    label->content = n.content;
-                    label->setText(to_qstring(n.content));
+                // A one-line text cannot show more than a window's width of characters, but Qt
+                // lays out all it is given: a name of megabytes from outside would freeze the
+                // window. Bounded here whatever the views did.
+                const std::string_view shown =
+                    n.wrap ? std::string_view(n.content) : one_line(n.content);
+                if (label->content != shown) {
+                    label->content = shown;
+                    label->setText(shown.size() == n.content.size()
+                                       ? to_qstring(n.content)
+                                       : to_qstring(std::string(shown)) + QChar(0x2026));
                     label->forget_metrics();
                 }
                 if (label->size != n.size.value_or(default_text_size) || label->bold != n.bold) {

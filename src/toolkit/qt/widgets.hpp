@@ -24,6 +24,10 @@ namespace bv::toolkit::qt {
 
 using Emit = std::function<void(Payload)>;
 
+// The most of a one-line (unwrapped) text a label is given, in bytes: far more than any window
+// shows on one line; beyond it the text is cut and ends in "…".
+inline constexpr std::size_t one_line_limit = 4096;
+
 // Pixel size of text without a size of its own.
 inline constexpr float default_text_size = 14;
 
