@@ -125,6 +125,11 @@ TEST_F(Faults, TheInboxStaysUsableAndSmallWhateverTheListAnswerIs) {
          .shape = ListShape::whole(list_answer(50, 20'000'000)),
          .shown = Shown::Error,
          .allowance = 64 * mib},
+        {.name = "rows-20000",
+         .shape = ListShape::whole(list_answer(20'000)),
+         .shown = Shown::Rows,
+         .rows = 20'000,
+         .allowance = 128 * mib},
         {.name = "body-100mib",
          .shape = ListShape::sized(100 * mib),
          .shown = Shown::Error,
@@ -176,9 +181,10 @@ TEST_F(Faults, TheInboxStaysUsableAndSmallWhateverTheListAnswerIs) {
         EXPECT_LE(peak - ordinary_peak_, static_cast<long>(c.allowance))
             << "peak " << peak / mib << " MiB, with an ordinary answer " << ordinary_peak_ / mib
             << " MiB";
-        std::printf("[ case ] %s: peak %ld MiB (ordinary answer: %ld MiB), list bytes sent %zu\n",
+        std::printf("[ case ] %s: peak %ld MiB (ordinary answer: %ld MiB), list bytes sent %zu, "
+                    "names built %d\n",
                     c.name, peak / static_cast<long>(mib), ordinary_peak_ / static_cast<long>(mib),
-                    service.list_bytes_sent());
+                    service.list_bytes_sent(), r["name_labels_built"].get<int>());
     }
 }
 
