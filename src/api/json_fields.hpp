@@ -155,7 +155,7 @@ std::optional<std::vector<T>> lossy_list(JsonAt v) {
         if (v.tree.is(element, JsonTree::Kind::Object)) ++objects;
         bytes = element;
     });
-    if (objects * sizeof(T) <= 4 * (bytes - v.index + 1)) out.reserve(objects);
+    if (objects != 0 && objects * sizeof(T) <= 4 * (bytes - v.index + 1)) out.reserve(objects);
     v.tree.children(v.index, [&](JsonTree::Index, JsonTree::Index element) {
         const JsonAt at{v.tree, element, false};
         if (!at.is(JsonTree::Kind::Object)) return; // no record: dropped before one is made
