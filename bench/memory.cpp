@@ -2,32 +2,27 @@
 // against the service stand-in: signed in with the list alone, with a conversation of 1,000
 // messages open, and with its ten image previews decoded. Prints VmRSS and VmHWM at each point.
 //
-// Run through bench/memory, which gives it a temporary HOME, a private session bus and an
-// unlocked keyring. The program runs in this process, so the figures include a little of the
-// driver (the stand-in's control client); the shaping is done before the program starts and its
-// memory handed back, so the program's own allocations reuse it.
+// Run through bench/memory, which makes the pictures and gives it a temporary HOME, a private
+// session bus and an unlocked keyring. The program runs in this process, so the figures include
+// a little of the driver (the stand-in's control client); the long thread is shaped before the
+// first reading and its memory handed back, so the program's own allocations reuse it.
 
 #include "harness/program.hpp"
 #include "harness/stand_in.hpp"
 #include "session_store/session_store.hpp"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QColor>
-#include <QFont>
-#include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QRadialGradient>
 
 #include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,10 +35,8 @@ using nlohmann::json;
 
 constexpr int message_count = 1000;
 constexpr int image_count = 10;
-constexpr int image_width = 1600;
-constexpr int image_height = 1200;
 // The stand-in's control calls take bodies up to 1 MiB, base64 included.
-constexpr qsizetype max_image_bytes = 760 * 1024;
+constexpr std::size_t max_image_bytes = 760 * 1024;
 
 struct Status {
     long rss_kb = 0;
@@ -70,54 +63,21 @@ void report(const char* point, const Status& s) {
     std::fflush(stdout);
 }
 
-// A picture as visitors send them: a photo (JPEG, smooth gradients and soft shapes) or a
-// screenshot (PNG, flat panels and text), which compress as real ones do.
-QByteArray picture(int n, bool png) {
-    QImage image(image_width, image_height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (png) {
-        image.fill(QColor(246, 247, 249));
-        painter.fillRect(0, 0, image_width, 64, QColor::fromHsv((n * 37) % 360, 160, 200));
-        painter.fillRect(0, 64, 280, image_height - 64, QColor(232, 235, 240));
-        QFont font = painter.font();
-        font.setPixelSize(22);
-        painter.setFont(font);
-        painter.setPen(QColor(40, 44, 52));
-        for (int line = 0; line < 36; ++line) {
-            const auto text = QStringLiteral("Order %1 \u2013 line %2: trail tent, poles, pegs, "
-                                             "fly sheet, %3 \u20ac")
-                                  .arg(4000 + n)
-                                  .arg(line + 1)
-                                  .arg(49 + line * 3);
-            painter.drawText(310, 110 + line * 30, text);
-            if (line < 14)
-                painter.drawText(20, 110 + line * 60, QStringLiteral("Menu %1").arg(line));
-        }
-        painter.setBrush(QColor::fromHsv((n * 53) % 360, 90, 235));
-        painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(QRectF(1180, 160, 360, 240), 16, 16);
-    } else {
-        QLinearGradient sky(0, 0, image_width, image_height);
-        sky.setColorAt(0, QColor::fromHsv((n * 37) % 360, 120, 230));
-        sky.setColorAt(1, QColor::fromHsv((n * 37 + 140) % 360, 200, 90));
-        painter.fillRect(image.rect(), sky);
-        for (int k = 0; k < 12; ++k) {
-            const QPointF centre((k * 263 + n * 97) % image_width,
-                                 (k * 181 + n * 53) % image_height);
-            QRadialGradient blob(centre, 90 + (k * 41) % 220);
-            blob.setColorAt(0, QColor::fromHsv((n * 23 + k * 29) % 360, 180, 250, 220));
-            blob.setColorAt(1, QColor(0, 0, 0, 0));
-            painter.setBrush(blob);
-            painter.setPen(Qt::NoPen);
-            painter.drawEllipse(centre, 320.0, 320.0);
-        }
-    }
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, png ? "PNG" : "JPEG", png ? -1 : 85);
+// The pictures bench/memory made with ImageMagick: photo-N.png (a screenshot) for odd N,
+// photo-N.jpg (a photo) for even N. Made outside this process, so that painting and encoding
+// them leave nothing in its heap.
+std::string file_name(int n) {
+    return "photo-" + std::to_string(n + 1) + (n % 2 == 0 ? ".png" : ".jpg");
+}
+
+std::string read_picture(const std::filesystem::path& dir, int n) {
+    std::ifstream in(dir / file_name(n), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) throw std::runtime_error("cannot read " + file_name(n));
+    if (bytes.empty()) throw std::runtime_error("no picture " + (dir / file_name(n)).string());
+    if (bytes.size() > max_image_bytes)
+        throw std::runtime_error(file_name(n) + " is too large to shape (" +
+                                 std::to_string(bytes.size()) + " bytes)");
     return bytes;
 }
 
@@ -131,7 +91,7 @@ std::string iso_time(std::time_t t) {
 
 // The conversation's own answer with its thread replaced by `message_count` messages, every
 // hundredth carrying one of the pictures served under /files/bench-N/.
-json long_thread(json envelope, const StandIn& stand_in, const std::vector<QByteArray>& images) {
+json long_thread(json envelope, const StandIn& stand_in, const std::vector<std::string>& images) {
     auto& data = envelope.at("data").at("conversation");
     const auto id = data.at("id").get<std::string>();
     json visitor_template, agent_template;
@@ -167,7 +127,7 @@ json long_thread(json envelope, const StandIn& stand_in, const std::vector<QByte
         if ((i + 1) % (message_count / image_count) == 0) {
             const int n = (i + 1) / (message_count / image_count) - 1;
             const bool png = n % 2 == 0;
-            const std::string name = "photo-" + std::to_string(n + 1) + (png ? ".png" : ".jpg");
+            const std::string name = file_name(n);
             const std::string path = "/files/bench-" + std::to_string(n + 1) + "/" + name;
             m["attachments"].push_back({
                 {"id", "bench-image-" + std::to_string(n + 1)},
@@ -182,7 +142,10 @@ json long_thread(json envelope, const StandIn& stand_in, const std::vector<QByte
             stand_in.answer({{"path", path},
                              {"method", "GET"},
                              {"contentType", png ? "image/png" : "image/jpeg"},
-                             {"bodyBase64", images[n].toBase64().toStdString()},
+                             {"bodyBase64",
+                              QByteArray::fromRawData(images[n].data(), qsizetype(images[n].size()))
+                                  .toBase64()
+                                  .toStdString()},
                              {"delayMs", 3000}});
         }
         messages.push_back(std::move(m));
@@ -203,13 +166,11 @@ int run() {
     stand_in.reset();
     std::async(std::launch::async, [] { bv::session_store::clear(); }).get();
 
-    std::vector<QByteArray> images;
-    for (int n = 0; n < image_count; ++n) {
-        images.push_back(picture(n, n % 2 == 0));
-        if (images.back().size() > max_image_bytes)
-            throw std::runtime_error("picture " + std::to_string(n) + " is too large to shape (" +
-                                     std::to_string(images.back().size()) + " bytes)");
-    }
+    const char* dir = std::getenv("BV_MEMORY_IMAGES");
+    if (!dir) throw std::runtime_error("BV_MEMORY_IMAGES names no folder (run bench/memory)");
+    std::vector<std::string> images;
+    for (int n = 0; n < image_count; ++n)
+        images.push_back(read_picture(dir, n));
 
     std::optional<ProgramUnderTest> program;
     program.emplace(stand_in.base_url());
@@ -233,8 +194,8 @@ int run() {
     malloc_trim(0);
 
     settle(*program);
-    std::printf("memory with a conversation of %d messages and %d previews (%dx%d PNG/JPEG)\n",
-                message_count, image_count, image_width, image_height);
+    std::printf("memory with a conversation of %d messages and %d image previews\n", message_count,
+                image_count);
     report("inbox, list alone", read_status());
 
     program->runtime().post(bv::toolkit::Payload(bv::Message{bv::Message::OpenConversation{id}}));
