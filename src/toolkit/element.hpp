@@ -215,7 +215,10 @@ private:
 //   changed above or below it (a keystroke elsewhere, a tick, a preview arriving above).
 // - `anchor_bottom`: opens on the last row and stays at the end as rows arrive, as long as the
 //   agent was at the end; scrolled up, the view stays on what the agent reads.
-// - A row holding the keyboard focus keeps its widgets even when scrolled far away.
+// - A row holding the keyboard focus keeps its widgets even when scrolled far away; focus
+//   moving into a row scrolls it into view.
+// - Give the list itself a key (the conversation id) where it shows one of several things: a
+//   list of another key is a new list, opening at its start (or end, when anchored).
 struct VirtualList {
     ElementList children{};
     float spacing = 0;

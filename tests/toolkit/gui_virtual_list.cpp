@@ -296,5 +296,44 @@ TEST(VirtualList, ARowHoldingTheKeyboardFocusKeepsItThroughScrollingAndRebuilds)
     EXPECT_TRUE(input->geometry().intersects(list->viewport()->rect()));
 }
 
+TEST(VirtualList, FocusMovingIntoARowOutOfViewBringsItIntoView) {
+    gui_app();
+    QWidget host;
+    host.resize(360, 300);
+    qt::Renderer renderer(&host, [](Payload) {});
+    std::vector<Element> rows;
+    for (int i = 0; i < 200; ++i) {
+        const std::string key = "r" + std::to_string(i);
+        rows.push_back(Element(Button{.child = Text{.content = "Row " + std::to_string(i)},
+                                      .width = Length::fill(),
+                                      .on_press = Payload(i)})
+                           .with_id("button-" + key)
+                           .with_key(key));
+    }
+    renderer.render(Element(VirtualList{.children = std::move(rows)}).with_id("list"),
+                    light_theme());
+    host.show();
+    host.activateWindow();
+    QApplication::processEvents();
+    auto* list = host.findChild<qt::VirtualListWidget*>("list");
+    ASSERT_NE(list, nullptr);
+    // A row built ahead, below the view: the first one whose bottom lies beyond it.
+    QWidget* below = nullptr;
+    for (int i = 0; i < 200 && !below; ++i) {
+        auto* b = host.findChild<QWidget*>(QString("button-r%1").arg(i));
+        if (b &&
+            b->mapTo(list->viewport(), QPoint(0, b->height())).y() > list->viewport()->height()) {
+            below = b;
+        }
+    }
+    ASSERT_NE(below, nullptr);
+    below->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(below->hasFocus());
+    const QRect area(below->mapTo(list->viewport(), QPoint(0, 0)), below->size());
+    EXPECT_TRUE(list->viewport()->rect().contains(area));
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+}
+
 } // namespace
 } // namespace bv::toolkit::test

@@ -36,6 +36,29 @@ VirtualListWidget::VirtualListWidget(Reconcile reconcile, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
+    // Focus moving into a row (Tab from the row above, or from outside the list) brings that
+    // row's control into view, as a scroll area does for its children.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && viewport()->isAncestorOf(now)) reveal(now);
+    });
+}
+
+void VirtualListWidget::reveal(QWidget* focus) {
+    if (arranging_) return;
+    const QRect area(focus->mapTo(viewport(), QPoint(0, 0)), focus->size());
+    const int view_height = viewport()->height();
+    int shift = 0;
+    if (area.top() < 0) {
+        shift = area.top();
+    } else if (area.bottom() >= view_height) {
+        shift = std::min(area.bottom() - view_height + 1, area.top());
+    }
+    if (shift == 0) return;
+    compute_tops();
+    y_ = std::clamp(y_ + shift, 0, max_scroll());
+    at_end_ = y_ >= max_scroll() - 2;
+    note_anchor();
+    arrange();
 }
 
 VirtualListWidget::~VirtualListWidget() = default;

@@ -32,10 +32,8 @@ public:
     // Forgets the reconciliation (its renderer is going): rows are no longer built.
     void detach() { reconcile_ = nullptr; }
 
-    // How many rows have widgets now.
+    // How many rows have widgets now: those near the view, and any kept for its keyboard focus.
     std::size_t built() const { return slots_.size(); }
-    // The rows' widgets, placed in the viewport, lie within [first, last] of the list's indices
-    // plus any row kept for its keyboard focus.
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -54,6 +52,8 @@ private:
     };
 
     std::string identity(std::size_t index) const;
+    // Scrolls just far enough for `focus`, inside a row, to be wholly in view.
+    void reveal(QWidget* focus);
     void arrange();
     Slot* ensure(std::size_t index);
     bool holds_focus(const Slot& slot) const;
