@@ -180,6 +180,7 @@ BENCHMARK(BM_ViewAndReconcileOneChangedRow)
     ->Args({1000, 1})
     ->Args({1000, 2})
     ->Args({1000, 3})
+    ->Args({20000, 3})
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 
