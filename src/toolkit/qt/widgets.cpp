@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
@@ -210,12 +211,22 @@ void ButtonWidget::refresh_status() {
     update();
 }
 
+void ButtonWidget::focusInEvent(QFocusEvent* event) {
+    // Focus coming back with its window keeps the look it had when the window was left.
+    if (event->reason() != Qt::ActiveWindowFocusReason) {
+        keyboard_focus_ = event->reason() == Qt::TabFocusReason ||
+                          event->reason() == Qt::BacktabFocusReason ||
+                          event->reason() == Qt::ShortcutFocusReason;
+    }
+    QAbstractButton::focusInEvent(event);
+}
+
 void ButtonWidget::paintEvent(QPaintEvent*) {
     const ButtonStyle& style = styles_[static_cast<int>(status())];
     paint_frame(this, style.background, style.border);
     // Buttons take the focus only from the keyboard (Tab): show where it is with a ring just
     // inside the edge in the label's colour, which reads on the button's own fill by design.
-    if (hasFocus()) {
+    if (hasFocus() && keyboard_focus_) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         constexpr qreal inset = 2.5, pen = 2;

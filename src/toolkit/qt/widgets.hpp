@@ -71,9 +71,14 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void refresh_status();
+
+    // Whether the focus came from the keyboard, which is when the ring shows (not when the
+    // window hands its first button the focus on opening).
+    bool keyboard_focus_ = false;
 
     const Emit* emit_;
     std::optional<Payload> on_press_;
