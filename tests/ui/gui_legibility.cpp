@@ -195,6 +195,12 @@ TEST(Legibility, AButtonShowsTheKeyboardFocus) {
         ASSERT_NE(button, nullptr);
         const QImage before = drawn.image_of(button);
         drawn.host->activateWindow();
+        // Handed the focus by the window as it opens: no ring yet, the agent did not ask.
+        button->setFocus(Qt::ActiveWindowFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        QApplication::processEvents();
+        EXPECT_EQ(drawn.image_of(button), before);
+        button->clearFocus();
         button->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(button->hasFocus());
         QApplication::processEvents();
