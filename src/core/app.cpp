@@ -1,8 +1,10 @@
+#include "core/conversation.hpp"
 #include "core/dispatch.hpp"
 #include "core/draft.hpp"
 #include "core/inbox.hpp"
 #include "core/mapping.hpp"
 #include "core/message.hpp"
+#include "core/previews.hpp"
 #include "core/session.hpp"
 #include "core/state.hpp"
 #include "core/tasks.hpp"
@@ -143,6 +145,22 @@ Task apply(App& app, Message::Tick) {
 
 Task apply(App& app, Message::Realtime m) {
     return app.on_realtime(std::move(m.event));
+}
+
+Task apply(App& app, Message::OpenConversation m) {
+    return conversation::open(app, std::move(m));
+}
+Task apply(App& app, Message::DetailLoaded m) {
+    return conversation::detail_loaded(app, std::move(m));
+}
+Task apply(App& app, Message::TogglePanel m) {
+    return conversation::toggle_panel(app, m);
+}
+Task apply(App& app, Message::TeamLoaded m) {
+    return conversation::team_loaded(app, std::move(m));
+}
+Task apply(App& app, Message::PreviewLoaded m) {
+    return previews::loaded(app, std::move(m));
 }
 
 Task apply(App& app, Message::WindowFocused m) {

@@ -82,6 +82,14 @@ struct MarkRead {
     friend bool operator==(const MarkRead&, const MarkRead&) = default;
 };
 
+// An image attachment downloaded (no token: the link is the service's own) and decoded into a
+// preview on the worker; ends in Message::PreviewLoaded, with none on any failure.
+struct LoadPreview {
+    std::string attachment_id;
+    std::string link;
+    friend bool operator==(const LoadPreview&, const LoadPreview&) = default;
+};
+
 // The live inbox and the desktop.
 
 // Shows one system notification; ends in Message::Noop whatever happened.
@@ -106,10 +114,14 @@ struct OpenLink {
 
 } // namespace command
 
-using Command =
-    std::variant<command::Restore, command::SignIn, command::StoreToken, command::ClearToken,
-                 command::ForgetSession, command::ReadAutostart, command::NotificationPermission,
-                 command::LoadList, command::LoadDetail, command::LoadTeam, command::MarkRead,
-                 command::Notify, command::SetAutostart, command::OpenLink>;
+using Command = std::variant<
+    // The session and start-up.
+    command::Restore, command::SignIn, command::StoreToken, command::ClearToken,
+    command::ForgetSession, command::ReadAutostart, command::NotificationPermission,
+    // The inbox and the open conversation.
+    command::LoadList, command::LoadDetail, command::LoadTeam, command::MarkRead,
+    command::LoadPreview,
+    // The live inbox and the desktop.
+    command::Notify, command::SetAutostart, command::OpenLink>;
 
 } // namespace bv

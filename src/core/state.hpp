@@ -163,6 +163,9 @@ struct App {
     toolkit::Task load_detail(std::string_view id) const;
     toolkit::Task load_team(std::string_view id) const;
     toolkit::Task mark_read(std::string_view id) const;
+    // The previews of the open thread's image attachments not asked for yet; marks each as asked
+    // for. No task off the inbox or while the thread is loading.
+    toolkit::Task load_previews();
 
     // Applies one event of the live channel to the inbox (live.cpp).
     toolkit::Task on_realtime(realtime::Event event);

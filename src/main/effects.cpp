@@ -1,5 +1,7 @@
 #include "main/effects.hpp"
 
+#include "core/previews.hpp"
+#include "files/decode.hpp"
 #include "main/effects_desktop.hpp"
 #include "session_store/session_store.hpp"
 
@@ -63,6 +65,13 @@ struct Runner {
     Message operator()(const command::MarkRead& c) const {
         (void)api.mark_read(c.token, c.id);
         return noop();
+    }
+
+    Message operator()(const command::LoadPreview& c) const {
+        // A failed download or picture is no preview; the chip stays and nothing is reported.
+        auto bytes = api.download(c.link, previews::download_limit);
+        if (!bytes) return Message::PreviewLoaded{c.attachment_id, std::nullopt};
+        return Message::PreviewLoaded{c.attachment_id, files::decode_preview(*bytes)};
     }
 
     // The desktop's commands (effects_desktop.cpp).

@@ -1,0 +1,90 @@
+// The open conversation: opening it, its thread's answers, the side panel and its team chat.
+
+#include "core/conversation.hpp"
+
+#include "core/tasks.hpp"
+
+#include <utility>
+#include <vector>
+
+namespace bv::conversation {
+
+using toolkit::Task;
+
+namespace {
+
+// Everything that belonged to the conversation left behind. The panel, the error line and the
+// busy flags belong to the inbox and stay.
+void clear_open(Workspace& ws) {
+    ws.detail.reset();
+    ws.composer = {};
+    ws.copied_id.reset();
+    ws.translations.clear();
+    ws.hidden_draft.reset();
+    ws.pending_files.clear();
+    ws.previews.clear();
+    ws.team_messages.reset();
+    ws.side_input.clear();
+}
+
+bool is_open(const Workspace& ws, const std::string& id) {
+    return ws.selected_id && *ws.selected_id == id;
+}
+
+} // namespace
+
+Task open(App& app, Message::OpenConversation message) {
+    auto* ws = app.screen.workspace();
+    if (is_open(*ws, message.id)) return Task::none(); // keeps the composer and the thread
+    if (ws->commands) {
+        // Without a connection nothing is sent: the next one joins the open room itself.
+        using Kind = realtime::Command::Kind;
+        if (ws->selected_id) ws->commands->send({Kind::Leave, *ws->selected_id});
+        ws->commands->send({Kind::Join, message.id});
+    }
+    ws->selected_id = message.id;
+    clear_open(*ws);
+    // The badge goes at once, so the unread sum drops before any answer arrives.
+    for (auto& row : ws->conversations) {
+        if (row.id == message.id) {
+            row.unread_count = 0;
+            break;
+        }
+    }
+    std::vector<Task> tasks;
+    if (ws->panel == PanelKind::TeamChat) tasks.push_back(app.load_team(message.id));
+    tasks.push_back(app.load_detail(message.id));
+    tasks.push_back(app.mark_read(message.id));
+    return batch(std::move(tasks));
+}
+
+Task detail_loaded(App& app, Message::DetailLoaded message) {
+    auto* ws = app.screen.workspace();
+    if (!is_open(*ws, message.id)) return Task::none(); // another conversation was opened
+    if (!message.result) return app.fail(message.result.error());
+    ws->detail = std::move(**message.result);
+    return app.load_previews();
+}
+
+Task toggle_panel(App& app, Message::TogglePanel message) {
+    auto* ws = app.screen.workspace();
+    ws->side_input.clear();
+    if (ws->panel == message.kind)
+        ws->panel.reset();
+    else
+        ws->panel = message.kind;
+    // The notes come with the thread; only the team chat has a load of its own. Messages already
+    // held stay on screen until the reload answers.
+    if (ws->panel == PanelKind::TeamChat && ws->selected_id) return app.load_team(*ws->selected_id);
+    return Task::none();
+}
+
+Task team_loaded(App& app, Message::TeamLoaded message) {
+    auto* ws = app.screen.workspace();
+    if (!is_open(*ws, message.id)) return Task::none();
+    if (!message.result) return app.fail(message.result.error());
+    ws->team_messages = std::move(*message.result);
+    return Task::none();
+}
+
+} // namespace bv::conversation

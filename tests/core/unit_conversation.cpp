@@ -1,0 +1,367 @@
+// Opening a conversation, its thread's and team chat's answers, the side panel and the previews
+// of its image attachments: messages fed to the core, state and returned tasks compared.
+
+#include "fixtures.hpp"
+#include "realtime/queue.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace bv {
+namespace {
+
+using api::ApiError;
+using Kind = api::ApiError::Kind;
+using i18n::Key;
+using toolkit::Task;
+
+constexpr const char* token = "tok-1";
+
+Task detail_task(const std::string& id) {
+    return perform(command::LoadDetail{.token = token, .id = id});
+}
+Task team_task(const std::string& id) {
+    return perform(command::LoadTeam{.token = token, .id = id});
+}
+Task read_task(const std::string& id) {
+    return perform(command::MarkRead{.token = token, .id = id});
+}
+Task preview_task(const std::string& id, const std::string& link) {
+    return perform(command::LoadPreview{.attachment_id = id, .link = link});
+}
+
+api::Attachment attachment(std::string id, std::optional<std::string> mime,
+                           std::optional<std::uint64_t> size = std::nullopt,
+                           std::optional<std::string> link = std::nullopt) {
+    api::Attachment a;
+    a.id = id;
+    a.mime_type = std::move(mime);
+    a.size = size;
+    a.download_url = link ? std::move(link) : "https://files.example/" + id;
+    return a;
+}
+
+api::Message message(std::string id, std::vector<api::Attachment> attachments = {}) {
+    api::Message m;
+    m.id = std::move(id);
+    m.content = "hello";
+    m.sender_type = "VISITOR";
+    m.attachments = std::move(attachments);
+    return m;
+}
+
+api::ConversationDetail detail(std::string id, std::vector<api::Message> messages = {}) {
+    api::ConversationDetail d;
+    d.id = std::move(id);
+    d.status = "ACTIVE";
+    d.messages = std::move(messages);
+    return d;
+}
+
+Message::DetailLoaded loaded(std::string id, api::ConversationDetail d) {
+    return Message::DetailLoaded{std::move(id), Box<api::ConversationDetail>(std::move(d))};
+}
+
+files::Preview picture() {
+    return files::Preview{
+        .width = 1,
+        .height = 1,
+        .pixels = std::make_shared<const std::vector<std::uint8_t>>(4, std::uint8_t{255})};
+}
+
+// An inbox with conversation "a" open and everything that belongs to it filled in.
+App with_open_conversation() {
+    auto app = test::on_inbox();
+    auto* ws = app.screen.workspace();
+    ws->conversations = {test::row("a", 0), test::row("b", 3), test::row("b", 5)};
+    ws->selected_id = "a";
+    ws->detail = detail("a", {message("m1")});
+    ws->composer = toolkit::EditorContent{.text = "draft reply", .position = 3, .anchor = 3};
+    ws->copied_id = "m1";
+    ws->translations["m1"] = Translation::done("hallo");
+    ws->hidden_draft = "m1";
+    ws->pending_files = {files::Outgoing{.name = "a.txt", .mime = "text/plain", .bytes = {}}};
+    ws->previews["att"] = picture();
+    ws->team_messages = std::vector<api::CollabMessage>{};
+    ws->side_input = "note";
+    ws->sending = ws->action_busy = ws->side_busy = true;
+    ws->error = Key::SomethingWrong;
+    return app;
+}
+
+TEST(OpenConversation, ClearsWhatBelongedToTheOldOneAndLoadsTheNewOne) {
+    struct Case {
+        const char* name;
+        std::optional<PanelKind> panel;
+        Task tasks;
+    };
+    const Case cases[] = {
+        {"no panel", std::nullopt, batch({detail_task("b"), read_task("b")})},
+        {"notes", PanelKind::Notes, batch({detail_task("b"), read_task("b")})},
+        {"team chat", PanelKind::TeamChat,
+         batch({team_task("b"), detail_task("b"), read_task("b")})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = with_open_conversation();
+        app.screen.workspace()->panel = c.panel;
+        EXPECT_EQ(app.update(Message::OpenConversation{"b"}), c.tasks);
+
+        auto expected = *with_open_conversation().screen.workspace();
+        expected.panel = c.panel;
+        expected.selected_id = "b";
+        expected.detail.reset();
+        expected.composer = {};
+        expected.copied_id.reset();
+        expected.translations.clear();
+        expected.hidden_draft.reset();
+        expected.pending_files.clear();
+        expected.previews.clear();
+        expected.team_messages.reset();
+        expected.side_input.clear();
+        expected.conversations[1].unread_count = 0; // the first row with the id only
+        // The panel, the error line and the busy flags stay as they were.
+        EXPECT_EQ(*app.screen.workspace(), expected);
+    }
+}
+
+TEST(OpenConversation, TheOpenOneAgainChangesNothing) {
+    auto app = with_open_conversation();
+    const auto before = app.screen;
+    EXPECT_EQ(app.update(Message::OpenConversation{"a"}), Task::none());
+    EXPECT_EQ(app.screen, before);
+}
+
+TEST(OpenConversation, MovesBetweenRoomsOnlyWhileTheLiveChannelIsConnected) {
+    auto wakeup = std::make_shared<realtime::Wakeup>();
+    auto queue = std::make_shared<realtime::CommandQueue>(wakeup);
+    const auto drain = [&] {
+        std::vector<realtime::Command> sent;
+        while (auto c = queue->pop())
+            sent.push_back(*c);
+        return sent;
+    };
+    using Room = realtime::Command;
+    using RoomKind = realtime::Command::Kind;
+
+    auto app = test::on_inbox();
+    app.update(Message::OpenConversation{"a"});
+    EXPECT_TRUE(drain().empty()) << "no connection, no room command";
+
+    app.screen.workspace()->commands = realtime::Commands(queue);
+    app.update(Message::OpenConversation{"b"});
+    EXPECT_EQ(drain(), (std::vector<Room>{{RoomKind::Leave, "a"}, {RoomKind::Join, "b"}}));
+    app.update(Message::OpenConversation{"b"});
+    EXPECT_TRUE(drain().empty()) << "the open one again";
+
+    auto fresh = test::on_inbox();
+    fresh.screen.workspace()->commands = realtime::Commands(queue);
+    fresh.update(Message::OpenConversation{"c"});
+    EXPECT_EQ(drain(), (std::vector<Room>{{RoomKind::Join, "c"}})) << "nothing open to leave";
+}
+
+TEST(OpenConversation, TheBadgeGoesBeforeAnyAnswer) {
+    auto surface = std::make_shared<test::RecordingSurface>();
+    auto app = test::on_inbox();
+    app.tray = desktop::tray::Tray(surface);
+    app.screen.workspace()->conversations = {test::row("a", 2), test::row("b", 3)};
+    app.update(Message::OpenConversation{"b"});
+    EXPECT_EQ(app.unread_sum(), 2u);
+    EXPECT_EQ(surface->calls, (std::vector<std::string>{"tooltip:Brambleview (2)", "title:2"}));
+    app.update(Message::OpenConversation{"not listed"});
+    EXPECT_EQ(app.unread_sum(), 2u);
+}
+
+TEST(DetailLoaded, AppliesOnlyTheOpenConversationsAnswer) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> open;
+        Message::DetailLoaded message;
+        std::optional<api::ConversationDetail> detail; // afterwards
+        std::optional<Key> error;                      // afterwards
+    };
+    const Case cases[] = {
+        {"nothing open", std::nullopt, loaded("a", detail("a")), std::nullopt, std::nullopt},
+        {"another one open", "b", loaded("a", detail("a")), std::nullopt, std::nullopt},
+        {"the open one", "a", loaded("a", detail("a")), detail("a"), std::nullopt},
+        {"a failure of another", "b",
+         Message::DetailLoaded{"a", std::unexpected(ApiError::http(500))}, std::nullopt,
+         std::nullopt},
+        {"a failure of the open one", "a",
+         Message::DetailLoaded{"a", std::unexpected(ApiError::http(500))}, std::nullopt,
+         Key::SomethingWrong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = test::on_inbox();
+        app.screen.workspace()->selected_id = c.open;
+        EXPECT_EQ(app.update(c.message), Task::none());
+        EXPECT_EQ(app.screen.workspace()->detail, c.detail);
+        EXPECT_EQ(app.screen.workspace()->error, c.error);
+    }
+}
+
+TEST(DetailLoaded, AnAnswerAfterSigningOutOrForALeftConversationIsDropped) {
+    auto app = test::on_inbox();
+    app.update(Message::OpenConversation{"a"});
+    app.update(Message::OpenConversation{"b"});
+    app.update(loaded("a", detail("a")));
+    EXPECT_FALSE(app.screen.workspace()->detail.has_value());
+
+    app.update(Message::SignOut{});
+    EXPECT_EQ(app.update(loaded("b", detail("b"))), Task::none());
+    EXPECT_EQ(app.screen, Screen::sign_in());
+
+    // Signed in again, nothing is open: the old answer still finds no place.
+    app.update(Message::SignedIn{test::session()});
+    EXPECT_EQ(app.update(loaded("b", detail("b"))), Task::none());
+    EXPECT_FALSE(app.screen.workspace()->detail.has_value());
+}
+
+TEST(DetailLoaded, ARefusedSessionEndsTheInbox) {
+    auto app = test::on_inbox();
+    app.screen.workspace()->selected_id = "a";
+    EXPECT_EQ(
+        app.update(Message::DetailLoaded{"a", std::unexpected(test::failure(Kind::Unauthorized))}),
+        perform(command::ForgetSession{}));
+    EXPECT_EQ(app.screen, Screen::sign_in(Key::SessionExpired));
+}
+
+TEST(Previews, ChoosesTheImagesWithASecureLinkAndAnAllowedSize) {
+    const std::uint64_t limit = 5 * 1024 * 1024;
+    auto app = test::on_inbox();
+    app.screen.workspace()->selected_id = "a";
+    const auto thread = detail(
+        "a",
+        {message("m1",
+                 {attachment("png", "image/png"),
+                  attachment("plain-link", "image/png", std::nullopt, "http://files.example/x"),
+                  attachment("svg", "image/svg+xml"), attachment("caps", "IMAGE/PNG"),
+                  attachment("no-type", std::nullopt), attachment("at-limit", "image/jpeg", limit),
+                  attachment("over-limit", "image/jpeg", limit + 1)}),
+         message("m2", {attachment("gif", "image/gif"), attachment("webp", "image/webp"),
+                        attachment("pdf", "application/pdf")})});
+    EXPECT_EQ(app.update(loaded("a", thread)),
+              batch({preview_task("png", "https://files.example/png"),
+                     preview_task("at-limit", "https://files.example/at-limit"),
+                     preview_task("gif", "https://files.example/gif"),
+                     preview_task("webp", "https://files.example/webp")}));
+    using Entries = std::map<std::string, std::optional<files::Preview>>;
+    EXPECT_EQ(app.screen.workspace()->previews, (Entries{{"png", std::nullopt},
+                                                         {"at-limit", std::nullopt},
+                                                         {"gif", std::nullopt},
+                                                         {"webp", std::nullopt}}));
+}
+
+TEST(Previews, EachIsAskedForOncePerVisitAndAFailureIsNotRetried) {
+    auto app = test::on_inbox();
+    app.update(Message::OpenConversation{"a"});
+    const auto thread = detail("a", {message("m1", {attachment("p1", "image/png")})});
+    EXPECT_EQ(app.update(loaded("a", thread)),
+              batch({preview_task("p1", "https://files.example/p1")}));
+    // The reload before the answer, and after a failed one, ask for nothing.
+    EXPECT_EQ(app.update(loaded("a", thread)), Task::none());
+    EXPECT_EQ(app.update(Message::PreviewLoaded{"p1", std::nullopt}), Task::none());
+    EXPECT_EQ(app.update(Message::Tick{}),
+              batch({perform(command::LoadList{.token = token, .filter = StatusFilter::All}),
+                     detail_task("a")}));
+    EXPECT_EQ(app.update(loaded("a", thread)), Task::none());
+    EXPECT_EQ(app.screen.workspace()->previews.at("p1"), std::nullopt);
+
+    // A new message arriving with a reload gets its preview on that reload.
+    auto longer = thread;
+    longer.messages.push_back(message("m2", {attachment("p2", "image/webp")}));
+    EXPECT_EQ(app.update(loaded("a", longer)),
+              batch({preview_task("p2", "https://files.example/p2")}));
+    app.update(Message::PreviewLoaded{"p2", picture()});
+    EXPECT_EQ(app.screen.workspace()->previews.at("p2"), picture());
+
+    // Coming back to the conversation asks again.
+    app.update(Message::OpenConversation{"b"});
+    app.update(Message::OpenConversation{"a"});
+    EXPECT_EQ(app.update(loaded("a", longer)),
+              batch({preview_task("p1", "https://files.example/p1"),
+                     preview_task("p2", "https://files.example/p2")}));
+}
+
+TEST(Previews, APictureForALeftConversationIsDropped) {
+    auto app = test::on_inbox();
+    app.update(Message::OpenConversation{"a"});
+    app.update(loaded("a", detail("a", {message("m1", {attachment("p1", "image/png")})})));
+    app.update(Message::OpenConversation{"b"});
+    EXPECT_EQ(app.update(Message::PreviewLoaded{"p1", picture()}), Task::none());
+    EXPECT_TRUE(app.screen.workspace()->previews.empty());
+}
+
+TEST(Previews, NothingIsChosenOffTheInboxOrWhileTheThreadLoads) {
+    auto card = test::on_login();
+    EXPECT_EQ(card.load_previews(), Task::none());
+    auto app = test::on_inbox();
+    app.screen.workspace()->selected_id = "a";
+    EXPECT_EQ(app.load_previews(), Task::none());
+}
+
+TEST(SidePanel, TogglingSwitchesKindsEmptiesTheInputAndLoadsTheTeamChat) {
+    struct Case {
+        const char* name;
+        std::optional<PanelKind> before;
+        bool open;
+        PanelKind toggled;
+        std::optional<PanelKind> after;
+        Task task;
+    };
+    const Case cases[] = {
+        {"open team chat", std::nullopt, true, PanelKind::TeamChat, PanelKind::TeamChat,
+         team_task("a")},
+        {"team chat, nothing open", std::nullopt, false, PanelKind::TeamChat, PanelKind::TeamChat,
+         Task::none()},
+        {"open notes", std::nullopt, true, PanelKind::Notes, PanelKind::Notes, Task::none()},
+        {"notes to team chat", PanelKind::Notes, true, PanelKind::TeamChat, PanelKind::TeamChat,
+         team_task("a")},
+        {"team chat to notes", PanelKind::TeamChat, true, PanelKind::Notes, PanelKind::Notes,
+         Task::none()},
+        {"close team chat", PanelKind::TeamChat, true, PanelKind::TeamChat, std::nullopt,
+         Task::none()},
+        {"close notes", PanelKind::Notes, true, PanelKind::Notes, std::nullopt, Task::none()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = test::on_inbox();
+        auto* ws = app.screen.workspace();
+        ws->panel = c.before;
+        if (c.open) ws->selected_id = "a";
+        ws->side_input = "half a note";
+        ws->team_messages = std::vector<api::CollabMessage>(2);
+        EXPECT_EQ(app.update(Message::TogglePanel{c.toggled}), c.task);
+        EXPECT_EQ(ws->panel, c.after);
+        EXPECT_EQ(ws->side_input, "");
+        EXPECT_EQ(ws->team_messages->size(), 2u) << "shown until the reload answers";
+    }
+}
+
+TEST(TeamLoaded, AppliesOnlyTheOpenConversationsAnswer) {
+    std::vector<api::CollabMessage> chat(1);
+    chat[0].id = "t1";
+    chat[0].content = "on it";
+    auto app = test::on_inbox();
+    auto* ws = app.screen.workspace();
+    ws->error = Key::Unreachable;
+
+    EXPECT_EQ(app.update(Message::TeamLoaded{"a", chat}), Task::none());
+    EXPECT_FALSE(ws->team_messages.has_value()) << "nothing open";
+    ws->selected_id = "b";
+    app.update(Message::TeamLoaded{"a", chat});
+    EXPECT_FALSE(ws->team_messages.has_value()) << "another one open";
+
+    app.update(Message::TeamLoaded{"b", chat});
+    EXPECT_EQ(ws->team_messages, chat);
+    EXPECT_EQ(ws->error, Key::Unreachable) << "a team chat does not clear the error line";
+
+    app.update(Message::TeamLoaded{"b", std::unexpected(ApiError::of(Kind::Forbidden))});
+    EXPECT_EQ(ws->team_messages, chat) << "a failure keeps what was shown";
+    EXPECT_EQ(ws->error, Key::NotAllowed);
+}
+
+} // namespace
+} // namespace bv
