@@ -1,3 +1,4 @@
+#include "core/attachments.hpp"
 #include "core/conversation.hpp"
 #include "core/dispatch.hpp"
 #include "core/draft.hpp"
@@ -5,6 +6,7 @@
 #include "core/mapping.hpp"
 #include "core/message.hpp"
 #include "core/previews.hpp"
+#include "core/replies.hpp"
 #include "core/session.hpp"
 #include "core/state.hpp"
 #include "core/tasks.hpp"
@@ -161,6 +163,50 @@ Task apply(App& app, Message::TeamLoaded m) {
 }
 Task apply(App& app, Message::PreviewLoaded m) {
     return previews::loaded(app, std::move(m));
+}
+
+Task apply(App& app, Message::ComposerAction m) {
+    return replies::composer_action(app, std::move(m));
+}
+Task apply(App& app, Message::Send) {
+    return replies::send(app);
+}
+Task apply(App& app, Message::Sent m) {
+    return replies::sent(app, std::move(m));
+}
+Task apply(App& app, Message::SetStatus m) {
+    return replies::set_status(app, m);
+}
+Task apply(App& app, Message::TakeOver) {
+    return replies::take_over(app);
+}
+Task apply(App& app, Message::ActionDone m) {
+    return replies::action_done(app, std::move(m));
+}
+Task apply(App& app, Message::SideInput m) {
+    return replies::side_input(app, std::move(m));
+}
+Task apply(App& app, Message::SubmitSide) {
+    return replies::submit_side(app);
+}
+Task apply(App& app, Message::SidePosted m) {
+    return replies::side_posted(app, std::move(m));
+}
+Task apply(App& app, Message::ToggleTranslation m) {
+    return replies::toggle_translation(app, std::move(m));
+}
+Task apply(App& app, Message::Translated m) {
+    return replies::translated(app, std::move(m));
+}
+
+Task apply(App& app, Message::AttachFiles) {
+    return attachments::attach(app);
+}
+Task apply(App& app, Message::FilesPicked m) {
+    return attachments::files_picked(app, std::move(m));
+}
+Task apply(App& app, Message::RemovePending m) {
+    return attachments::remove_pending(app, m);
 }
 
 Task apply(App& app, Message::WindowFocused m) {

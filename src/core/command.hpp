@@ -7,9 +7,11 @@
 
 #include "api/kinds.hpp"
 #include "api/secret.hpp"
+#include "files/outgoing.hpp"
 
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace bv {
 
@@ -90,6 +92,57 @@ struct LoadPreview {
     friend bool operator==(const LoadPreview&, const LoadPreview&) = default;
 };
 
+// A reply to a conversation: JSON when it carries no files, else one multipart form; ends in
+// Message::Sent. The files' bytes are shared with the pending list.
+struct SendReply {
+    std::string token;
+    std::string id;
+    std::string text; // trimmed
+    std::vector<files::Outgoing> files;
+    friend bool operator==(const SendReply&, const SendReply&) = default;
+};
+
+// A conversation's status change; ends in Message::ActionDone.
+struct SetStatus {
+    std::string token;
+    std::string id;
+    ConversationStatus status = ConversationStatus::Active;
+    friend bool operator==(const SetStatus&, const SetStatus&) = default;
+};
+
+// A conversation taken over by the signed-in agent; ends in Message::ActionDone.
+struct Assign {
+    std::string token;
+    std::string id;
+    std::string agent_id;
+    friend bool operator==(const Assign&, const Assign&) = default;
+};
+
+// A team message or an internal note; ends in Message::SidePosted.
+struct PostSide {
+    std::string token;
+    std::string id;
+    PanelKind kind = PanelKind::TeamChat;
+    std::string text; // trimmed
+    friend bool operator==(const PostSide&, const PostSide&) = default;
+};
+
+// One message translated into the interface language; ends in Message::Translated.
+struct Translate {
+    std::string token;
+    std::string message_id;
+    std::string language; // "en", "tr", "de" or "es"
+    friend bool operator==(const Translate&, const Translate&) = default;
+};
+
+// The files chosen in the dialog, read and checked on the blocking pool; ends in
+// Message::FilesPicked for the conversation they were picked for.
+struct ReadFiles {
+    std::string id;
+    std::vector<std::string> paths;
+    friend bool operator==(const ReadFiles&, const ReadFiles&) = default;
+};
+
 // The live inbox and the desktop.
 
 // Shows one system notification; ends in Message::Noop whatever happened.
@@ -120,7 +173,8 @@ using Command = std::variant<
     command::ForgetSession, command::ReadAutostart, command::NotificationPermission,
     // The inbox and the open conversation.
     command::LoadList, command::LoadDetail, command::LoadTeam, command::MarkRead,
-    command::LoadPreview,
+    command::LoadPreview, command::SendReply, command::SetStatus, command::Assign,
+    command::PostSide, command::Translate, command::ReadFiles,
     // The live inbox and the desktop.
     command::Notify, command::SetAutostart, command::OpenLink>;
 

@@ -120,10 +120,11 @@ struct Message {
     struct AttachFiles {
         friend bool operator==(const AttachFiles&, const AttachFiles&) = default;
     };
-    // 17: the conversation the files were picked for; the files or why they were refused.
+    // 17: the conversation the files were picked for; one result per file read, in the order
+    // picked: the file, or why it cannot be sent. Empty when the dialog was cancelled.
     struct FilesPicked {
         std::string id;
-        std::expected<std::vector<files::Outgoing>, i18n::Key> result;
+        std::vector<std::expected<files::Outgoing, i18n::Key>> results;
         friend bool operator==(const FilesPicked&, const FilesPicked&) = default;
     };
     // 18: index into the pending files.

@@ -1,8 +1,7 @@
 #include "main/effects.hpp"
 
-#include "core/previews.hpp"
-#include "files/decode.hpp"
 #include "main/effects_desktop.hpp"
+#include "main/effects_inbox.hpp"
 #include "session_store/session_store.hpp"
 
 #include <utility>
@@ -67,12 +66,14 @@ struct Runner {
         return noop();
     }
 
-    Message operator()(const command::LoadPreview& c) const {
-        // A failed download or picture is no preview; the chip stays and nothing is reported.
-        auto bytes = api.download(c.link, previews::download_limit);
-        if (!bytes) return Message::PreviewLoaded{c.attachment_id, std::nullopt};
-        return Message::PreviewLoaded{c.attachment_id, files::decode_preview(*bytes)};
-    }
+    // Acting on the open conversation (effects_inbox.cpp).
+    Message operator()(const command::LoadPreview& c) const { return effects::run(api, c); }
+    Message operator()(const command::SendReply& c) const { return effects::run(api, c); }
+    Message operator()(const command::SetStatus& c) const { return effects::run(api, c); }
+    Message operator()(const command::Assign& c) const { return effects::run(api, c); }
+    Message operator()(const command::PostSide& c) const { return effects::run(api, c); }
+    Message operator()(const command::Translate& c) const { return effects::run(api, c); }
+    Message operator()(const command::ReadFiles& c) const { return effects::run(c); }
 
     // The desktop's commands (effects_desktop.cpp).
     Message operator()(const command::ReadAutostart& c) const { return effects::run(c); }

@@ -1,0 +1,146 @@
+// Acting on the open conversation. One reply, one status change or take-over and one team
+// message or note may be in flight at a time; each busy flag belongs to the inbox, so the answer
+// clears it wherever it arrives. Nothing the agent typed is dropped on a failure: the answer
+// only empties what was sent once the service has taken it.
+
+#include "core/replies.hpp"
+
+#include "core/command.hpp"
+#include "core/tasks.hpp"
+#include "text/trim.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bv::replies {
+
+using toolkit::Task;
+
+namespace {
+
+bool is_open(const Workspace& ws, const std::string& id) {
+    return ws.selected_id && *ws.selected_id == id;
+}
+
+} // namespace
+
+Task composer_action(App& app, Message::ComposerAction message) {
+    auto* ws = app.screen.workspace();
+    // While a reply is on its way its text must stay what was sent; moving and selecting are
+    // harmless.
+    if (ws->sending && message.action.is_edit()) return Task::none();
+    ws->composer = toolkit::perform(std::move(ws->composer), message.action);
+    return Task::none();
+}
+
+Task send(App& app) {
+    auto* ws = app.screen.workspace();
+    auto text = std::string(text::trim(ws->composer.text));
+    if (!ws->selected_id || ws->sending) return Task::none();
+    if (text.empty() && ws->pending_files.empty()) return Task::none();
+    ws->sending = true;
+    // The files' bytes are shared with the pending list, not copied.
+    return perform(command::SendReply{.token = ws->session.token,
+                                      .id = *ws->selected_id,
+                                      .text = std::move(text),
+                                      .files = ws->pending_files});
+}
+
+Task sent(App& app, Message::Sent message) {
+    auto* ws = app.screen.workspace();
+    ws->sending = false;
+    // The text and the files stay for another try.
+    if (!message.result) return app.fail(message.result.error());
+    if (is_open(*ws, message.id)) {
+        ws->composer = {};
+        ws->pending_files.clear();
+        ws->error.reset();
+        // A live event may have reloaded the thread with the message already in it.
+        if (ws->detail && !api::find_message(ws->detail->messages, message.result->id))
+            ws->detail->messages.push_back(std::move(*message.result));
+    }
+    return batch({app.load_list(), app.load_previews()});
+}
+
+Task set_status(App& app, Message::SetStatus message) {
+    auto* ws = app.screen.workspace();
+    if (!ws->selected_id || ws->action_busy) return Task::none();
+    ws->action_busy = true;
+    return perform(command::SetStatus{
+        .token = ws->session.token, .id = *ws->selected_id, .status = message.status});
+}
+
+Task take_over(App& app) {
+    auto* ws = app.screen.workspace();
+    if (!ws->selected_id || ws->action_busy) return Task::none();
+    ws->action_busy = true;
+    return perform(command::Assign{
+        .token = ws->session.token, .id = *ws->selected_id, .agent_id = ws->session.user.id});
+}
+
+Task action_done(App& app, Message::ActionDone message) {
+    auto* ws = app.screen.workspace();
+    ws->action_busy = false;
+    if (message.error) return app.fail(*message.error);
+    ws->error.reset();
+    // The new status shows only once the service's own view of it is loaded.
+    std::vector<Task> tasks{app.load_list()};
+    if (is_open(*ws, message.id)) tasks.push_back(app.load_detail(message.id));
+    return batch(std::move(tasks));
+}
+
+Task side_input(App& app, Message::SideInput message) {
+    auto* ws = app.screen.workspace();
+    if (ws->side_busy) return Task::none(); // the text on its way stays as it was sent
+    ws->side_input = std::move(message.text);
+    return Task::none();
+}
+
+Task submit_side(App& app) {
+    auto* ws = app.screen.workspace();
+    auto text = std::string(text::trim(ws->side_input));
+    if (!ws->selected_id || !ws->panel || ws->side_busy || text.empty()) return Task::none();
+    ws->side_busy = true;
+    return perform(command::PostSide{.token = ws->session.token,
+                                     .id = *ws->selected_id,
+                                     .kind = *ws->panel,
+                                     .text = std::move(text)});
+}
+
+Task side_posted(App& app, Message::SidePosted message) {
+    auto* ws = app.screen.workspace();
+    ws->side_busy = false;
+    if (message.error) return app.fail(*message.error); // the input keeps its text
+    if (!is_open(*ws, message.id)) return Task::none();
+    ws->error.reset();
+    // A switch of panel meanwhile holds the other kind's text, which was not posted.
+    if (ws->panel == message.kind) ws->side_input.clear();
+    // Notes come with the thread.
+    if (message.kind == PanelKind::TeamChat) return app.load_team(message.id);
+    return app.load_detail(message.id);
+}
+
+Task toggle_translation(App& app, Message::ToggleTranslation message) {
+    auto* ws = app.screen.workspace();
+    // Hiding a shown translation, or giving up a pending one whose answer is then dropped.
+    if (ws->translations.erase(message.message_id) > 0) return Task::none();
+    ws->translations.emplace(message.message_id, Translation::pending());
+    return perform(command::Translate{.token = ws->session.token,
+                                      .message_id = std::move(message.message_id),
+                                      .language = std::string(i18n::code(app.language))});
+}
+
+Task translated(App& app, Message::Translated message) {
+    auto* ws = app.screen.workspace();
+    auto entry = ws->translations.find(message.message_id);
+    if (entry == ws->translations.end()) return Task::none(); // toggled away or left
+    if (!message.result) {
+        ws->translations.erase(entry); // the translate control is offered again
+        return app.fail(message.result.error());
+    }
+    entry->second = Translation::done(std::move(*message.result));
+    return Task::none();
+}
+
+} // namespace bv::replies

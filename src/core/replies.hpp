@@ -1,0 +1,27 @@
+#pragma once
+// The arms that act on the open conversation: the composer and its reply, status changes and
+// taking over, team messages and notes, translations. Each is called only while the inbox is
+// shown.
+
+#include "core/message.hpp"
+#include "core/state.hpp"
+#include "toolkit/task.hpp"
+
+namespace bv::replies {
+
+toolkit::Task composer_action(App& app, Message::ComposerAction message);
+toolkit::Task send(App& app);
+toolkit::Task sent(App& app, Message::Sent message);
+
+toolkit::Task set_status(App& app, Message::SetStatus message);
+toolkit::Task take_over(App& app);
+toolkit::Task action_done(App& app, Message::ActionDone message);
+
+toolkit::Task side_input(App& app, Message::SideInput message);
+toolkit::Task submit_side(App& app);
+toolkit::Task side_posted(App& app, Message::SidePosted message);
+
+toolkit::Task toggle_translation(App& app, Message::ToggleTranslation message);
+toolkit::Task translated(App& app, Message::Translated message);
+
+} // namespace bv::replies
