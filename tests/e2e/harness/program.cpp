@@ -10,6 +10,26 @@
 
 namespace bv::e2e {
 
+class ProgramUnderTest::Recording final : public toolkit::Program {
+public:
+    explicit Recording(AppProgram& program) : program_(program) {}
+    toolkit::Task update(const toolkit::Payload& message) override {
+        if (const auto* m = message.get<Message>()) applied_.push_back(*m);
+        return program_.update(message);
+    }
+    toolkit::Element view() const override { return program_.view(); }
+    std::string title() const override { return program_.title(); }
+    toolkit::Theme theme() const override { return program_.theme(); }
+    std::vector<toolkit::Subscription> subscriptions() const override {
+        return program_.subscriptions();
+    }
+    const std::vector<Message>& applied() const { return applied_; }
+
+private:
+    AppProgram& program_;
+    std::vector<Message> applied_; // main thread only, like the update loop
+};
+
 QApplication& gui_application() {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     return toolkit::Runtime::application();
@@ -20,9 +40,10 @@ ProgramUnderTest::ProgramUnderTest(const std::string& base_url, std::string_view
     auto [app, start] = App::boot(locale, api::Api::create(base_url));
     effects_ = std::make_unique<Effects>(app.api);
     program_ = std::make_unique<AppProgram>(std::move(app));
+    recording_ = std::make_unique<Recording>(*program_);
     Effects* effects = effects_.get();
     runtime_ = std::make_unique<toolkit::Runtime>(
-        *program_, [effects](const toolkit::Payload& command) { return (*effects)(command); });
+        *recording_, [effects](const toolkit::Payload& command) { return (*effects)(command); });
     runtime_->start(std::move(start));
 }
 
@@ -30,7 +51,16 @@ ProgramUnderTest::~ProgramUnderTest() {
     // The runtime first: it stops the streams and waits for the commands that use the effects.
     runtime_.reset();
     effects_.reset();
+    recording_.reset();
     program_.reset();
+}
+
+void ProgramUnderTest::post(Message message) {
+    runtime_->post(toolkit::Payload(std::move(message)));
+}
+
+const std::vector<Message>& ProgramUnderTest::applied() const {
+    return recording_->applied();
 }
 
 bool ProgramUnderTest::until(const std::function<bool()>& done,

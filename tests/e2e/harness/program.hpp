@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QApplication;
 
@@ -47,8 +48,24 @@ public:
     // Clicks the button whose label reads `label` exactly; false when none is shown.
     bool click_labelled(std::string_view label);
 
+    // Hands a message to the update loop, as a control or a finished task would.
+    void post(Message message);
+
+    // The messages the core has applied so far, oldest first.
+    const std::vector<Message>& applied() const;
+    // Whether the core has applied a message of type M for which `matches` holds.
+    template <class M>
+    bool was_applied(const std::function<bool(const M&)>& matches = {}) const {
+        for (const auto& m : applied())
+            if (const auto* v = m.get<M>(); v && (!matches || matches(*v))) return true;
+        return false;
+    }
+
 private:
+    class Recording; // the program as the runtime sees it: every applied message noted
+
     std::unique_ptr<AppProgram> program_;
+    std::unique_ptr<Recording> recording_;
     std::unique_ptr<Effects> effects_;
     std::unique_ptr<toolkit::Runtime> runtime_;
 };
