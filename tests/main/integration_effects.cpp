@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace bv {
 namespace {
 
@@ -84,6 +87,40 @@ TEST_F(EffectsTest, TheListAnswerCarriesItsFilter) {
     const auto refused = run(command::LoadList{.token = "other", .filter = StatusFilter::All});
     EXPECT_EQ(refused.get<Message::ListLoaded>()->result,
               std::unexpected(api::ApiError::of(api::ApiError::Kind::Unauthorized)));
+}
+
+TEST_F(EffectsTest, APreviewThatIsNoPictureOrCannotBeFetchedEndsInNone) {
+    // The service answers with JSON, not an image; an unreachable link fails the download.
+    struct Case {
+        const char* name;
+        std::string link;
+    };
+    const Case cases[] = {
+        {"not an image", service.base_url() + "/files/a1/x.png"},
+        {"not a link", "https://"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(command::LoadPreview{.attachment_id = "a1", .link = c.link}),
+                  Message(Message::PreviewLoaded{"a1", std::nullopt}));
+    }
+}
+
+TEST_F(EffectsTest, PickedFilesAreReadForTheConversationTheyWerePickedFor) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "folder.png");
+    std::ofstream(dir.path() / "a.txt") << "hello";
+    const auto picked = run(command::ReadFiles{
+        .id = "c7",
+        .paths = {(dir.path() / "a.txt").string(), (dir.path() / "folder.png").string()}});
+    ASSERT_TRUE(picked.is<Message::FilesPicked>());
+    const auto& files = *picked.get<Message::FilesPicked>();
+    EXPECT_EQ(files.id, "c7");
+    ASSERT_EQ(files.results.size(), 2u);
+    ASSERT_TRUE(files.results[0].has_value());
+    EXPECT_EQ(files.results[0]->name, "a.txt");
+    EXPECT_EQ(files.results[0]->mime, "text/plain");
+    EXPECT_EQ(files.results[1], std::unexpected(i18n::Key::FileUnreadable));
 }
 
 TEST_F(EffectsTest, MarkingReadEndsInNoopWhateverHappens) {
