@@ -7,7 +7,10 @@
 #include "harness/program.hpp"
 #include "harness/stand_in.hpp"
 #include "session_store/session_store.hpp"
+#include "support/support.hpp"
+#include "ui/chat.hpp"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -196,6 +199,103 @@ TEST_F(LiveInbox, AVisitorMessageWhileUnfocusedUpdatesTheInboxAndNotifiesOnce) {
     EXPECT_EQ(after[1].body, "Hello again");
 }
 
+TEST_F(LiveInbox, TheOpenThreadFollowsTheVisitorAndAfterACutIsReloadedWithTheReplyKept) {
+    auto program = signed_in();
+    ASSERT_TRUE(program->click_labelled("Ayşe Demir"));
+    const auto thread = [&]() -> const api::ConversationDetail* {
+        const auto& detail = inbox(*program).detail;
+        return detail && detail->id == "cv-1002" ? &*detail : nullptr;
+    };
+    ASSERT_TRUE(program->until([&] { return thread() != nullptr; }));
+    const auto joined = [&](long since) {
+        for (const auto& e : stand_in_->live_log(since))
+            if (e["kind"] == "event" && e["event"] == "join-conversation" &&
+                e["payload"]["conversationId"] == "cv-1002")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(program->until([&] { return joined(0); })) << "the open room was not joined";
+    ASSERT_TRUE(program->runtime().type(ui::composer_id, "Let me check"));
+    ASSERT_TRUE(program->until([&] { return inbox(*program).composer.text == "Let me check"; }));
+
+    unfocus(*program);
+    stand_in_->visitor_message("cv-1002", "Any news?");
+    ASSERT_TRUE(program->until([&] {
+        return thread() && !thread()->messages.empty() &&
+               thread()->messages.back().content == "Any news?";
+    })) << "the open thread did not follow";
+    const auto got = notifications(*program, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (Received{"Brambleview", "New message · Ayşe Demir", "Any news?"}));
+    program->runtime().screenshot(BV_SCREENSHOT_DIR "/e2e-live-thread.png");
+
+    // Every connection is cut, and the live channel is refused for a while.
+    stand_in_->control("POST", "live-refuse", {{"refuse", true}});
+    const auto log_before =
+        stand_in_->live_log().empty() ? 0L : stand_in_->live_log().back()["seq"].get<long>();
+    const auto before = stand_in_->requests().back()["seq"].get<long>();
+    stand_in_->control("POST", "drop-connections");
+    ASSERT_TRUE(
+        program->until([&] { return inbox(*program).connection == ConnectionState::Offline; }));
+    stand_in_->control("POST", "live-refuse", {{"refuse", false}});
+    ASSERT_TRUE(
+        program->until([&] { return inbox(*program).connection == ConnectionState::Live; }, 30s));
+    EXPECT_TRUE(program->until([&] { return joined(log_before); }))
+        << "the open room was not joined again";
+    const auto reloaded = [&](const std::string& path) {
+        for (const auto& r : stand_in_->requests(before))
+            if (r["path"] == path && r["method"] == "GET" && r["status"] == 200) return true;
+        return false;
+    };
+    EXPECT_TRUE(program->until([&] {
+        return reloaded("/api/agent/conversations") && reloaded("/api/agent/conversations/cv-1002");
+    })) << "the list and the open thread were not read again";
+    EXPECT_EQ(inbox(*program).composer.text, "Let me check");
+    ASSERT_NE(program->runtime().find(ui::composer_id), nullptr);
+}
+
+TEST_F(LiveInbox, AnAttachmentLinkOpensWithTheSystemsOpener) {
+    // The opener on PATH is a script of the test's own that writes down its arguments.
+    test::TempDir bin;
+    const auto args = bin.path() / "args";
+    {
+        std::ofstream script(bin.path() / "xdg-open");
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << args.string()
+               << ".part'\nmv '" << args.string() << ".part' '" << args.string() << "'\n";
+    }
+    std::filesystem::permissions(bin.path() / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
+
+    auto program = signed_in();
+    program->runtime().post(Message{Message::OpenConversation{"cv-1004"}});
+    ASSERT_TRUE(program->until([&] {
+        const auto& detail = inbox(*program).detail;
+        return detail && detail->id == "cv-1004";
+    }));
+    const auto& messages = inbox(*program).detail->messages;
+    ASSERT_FALSE(messages.empty());
+    ASSERT_FALSE(messages.front().attachments.empty());
+    const auto link = messages.front().attachments.front().link();
+    ASSERT_TRUE(link.has_value());
+    ASSERT_TRUE(link->starts_with(stand_in_->base_url() + "/")) << *link;
+
+    QAbstractButton* chip = nullptr;
+    ASSERT_TRUE(program->until([&] {
+        for (auto* label : program->runtime().window()->findChildren<QLabel*>())
+            if (label->isVisible() &&
+                label->text().remove(QChar(0x200B)).startsWith("invoice-2024-0815.pdf"))
+                for (QWidget* w = label->parentWidget(); w && !chip; w = w->parentWidget())
+                    chip = qobject_cast<QAbstractButton*>(w);
+        return chip != nullptr;
+    }));
+    chip->click();
+    EXPECT_TRUE(program->until([&] { return std::filesystem::exists(args); }))
+        << "the opener never ran";
+    EXPECT_EQ(read_all(args), *link + "\n");
+    ::setenv("PATH", path.c_str(), 1);
+}
+
 TEST_F(LiveInbox, ATeamMessageWhileUnfocusedNotifiesOnceAndTheAgentsOwnNever) {
     auto program = signed_in();
     unfocus(*program);
@@ -223,6 +323,47 @@ TEST_F(LiveInbox, ATeamMessageWhileUnfocusedNotifiesOnceAndTheAgentsOwnNever) {
     const auto after = notifications(*program, 2);
     ASSERT_EQ(after.size(), 2u) << "the repeated team message raised a notification";
     EXPECT_EQ(after[1].body, "Ping");
+}
+
+TEST_F(LiveInbox, ATeamMessageReloadsTheTeamChatOnScreenAndNotifiesOnlyWhileUnfocused) {
+    auto program = signed_in();
+    program->runtime().post(Message{Message::OpenConversation{"cv-1003"}});
+    ASSERT_TRUE(program->until([&] {
+        const auto& detail = inbox(*program).detail;
+        return detail && detail->id == "cv-1003";
+    }));
+    ASSERT_TRUE(program->until([&] { return program->click_labelled("Team chat"); }));
+    ASSERT_TRUE(program->until([&] { return inbox(*program).team_messages.has_value(); }));
+    const auto shown = [&](const std::string& content) {
+        const auto& team = inbox(*program).team_messages;
+        if (!team) return false;
+        for (const auto& m : *team)
+            if (m.content == content) return true;
+        return false;
+    };
+
+    unfocus(*program);
+    stand_in_->control(
+        "POST", "team-message",
+        {{"conversationId", "cv-1003"}, {"agentId", "ag-teo"}, {"content", "Seen?"}});
+    EXPECT_TRUE(program->until([&] { return shown("Seen?"); })) << "the team chat did not reload";
+    const auto got = notifications(*program, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].body, "Seen?");
+
+    // Back in the window with the team chat in sight: it reloads and nothing is announced.
+    auto* window = program->runtime().window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(program->until([&] { return program->app().focused; }));
+    stand_in_->control(
+        "POST", "team-message",
+        {{"conversationId", "cv-1003"}, {"agentId", "ag-teo"}, {"content", "Hello?"}});
+    EXPECT_TRUE(program->until([&] { return shown("Hello?"); }));
+    stand_in_->visitor_message("cv-1001", "Still there?");
+    const auto after = notifications(*program, 2);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1].body, "Still there?") << "the team message in sight was announced";
 }
 
 TEST_F(LiveInbox, AfterEveryConnectionIsCutTheInboxGoesLiveAgainAndReloads) {
