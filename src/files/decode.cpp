@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string_view>
 
@@ -86,6 +87,10 @@ std::optional<Preview> decode(std::span<const std::uint8_t> bytes, const DecodeL
 
 std::optional<Preview> decode_preview(std::span<const std::uint8_t> bytes,
                                       const DecodeLimits& limits) {
+    // One decode at a time: each may hold a full-size picture of up to the memory limit, and a
+    // thread opened with many images would otherwise hold all of them at once.
+    static std::mutex one_at_a_time;
+    const std::lock_guard lock(one_at_a_time);
     try {
         return decode(bytes, limits);
     } catch (const std::bad_alloc&) {
