@@ -10,7 +10,8 @@ trap 'rm -f "$err"; kill "$pid" 2>/dev/null || true' EXIT
 "$program" 2>"$err" &
 pid=$!
 
-# poll <tries of 0.1 s> <command...>: runs the command until it succeeds.
+# poll <tries of 0.1 s> <command...>: runs the command until it succeeds. The deadlines are
+# generous: a sanitizer build on a loaded machine takes seconds to show its window.
 poll() {
     tries=$1
     shift
@@ -31,13 +32,13 @@ menu_open() {
 }
 exited() { ! kill -0 "$pid" 2>/dev/null; }
 
-poll 100 icon_at || { echo "the icon never docked"; cat "$err"; exit 1; }
+poll 300 icon_at || { echo "the icon never docked"; cat "$err"; exit 1; }
 x=$(echo "$at" | cut -d+ -f2)
 y=$(echo "$at" | cut -d+ -f3)
 xdotool mousemove $((x + 8)) $((y + 8)) click 3
-poll 100 menu_open || { echo "no menu after a right click"; exit 1; }
+poll 300 menu_open || { echo "no menu after a right click"; exit 1; }
 xdotool key Up Return # the last item: Quit
-poll 100 exited || { echo "Quit did not end the program"; exit 1; }
+poll 300 exited || { echo "Quit did not end the program"; exit 1; }
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || { echo "the program ended with status $status"; cat "$err"; exit 1; }

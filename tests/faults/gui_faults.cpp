@@ -8,6 +8,7 @@
 #include "faults/shaped_service.hpp"
 #include "i18n/i18n.hpp"
 #include "main/effects.hpp"
+#include "support/memory.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -178,9 +179,11 @@ TEST_F(Faults, TheInboxStaysUsableAndSmallWhateverTheListAnswerIs) {
                 << "the client read on past the limit";
         }
         const long peak = r["peak_kib"].get<long>() * 1024;
-        EXPECT_LE(peak - ordinary_peak_, static_cast<long>(c.allowance))
-            << "peak " << peak / mib << " MiB, with an ordinary answer " << ordinary_peak_ / mib
-            << " MiB";
+        if (bv::test::memory_is_measured) {
+            EXPECT_LE(peak - ordinary_peak_, static_cast<long>(c.allowance))
+                << "peak " << peak / mib << " MiB, with an ordinary answer " << ordinary_peak_ / mib
+                << " MiB";
+        }
         std::printf("[ case ] %s: peak %ld MiB (ordinary answer: %ld MiB), list bytes sent %zu, "
                     "names built %d\n",
                     c.name, peak / static_cast<long>(mib), ordinary_peak_ / static_cast<long>(mib),

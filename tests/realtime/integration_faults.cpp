@@ -2,6 +2,7 @@
 // waiting, sends a message over the size limit, or stops reading while it keeps sending.
 
 #include "live_fixture.hpp"
+#include "support/memory.hpp"
 
 #include <fstream>
 #include <mutex>
@@ -127,8 +128,10 @@ TEST_F(LiveChannel, AServiceThatStopsReadingIsLeftAndReconnectedWithinBoundedMem
     const auto peak = status_kib("VmHWM");
     stream.reset();
     // One pong and the events in flight, far below what piled-up pongs reach.
-    EXPECT_LT(peak - std::min(peak, before), 150u << 10)
-        << "peak " << peak << " KiB, " << before << " KiB before the stall";
+    if (bv::test::memory_is_measured) {
+        EXPECT_LT(peak - std::min(peak, before), 150u << 10)
+            << "peak " << peak << " KiB, " << before << " KiB before the stall";
+    }
     const auto lines = errors.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "[brambleview] socket error: write: the service took nothing for 500 ms");
@@ -152,8 +155,10 @@ TEST_F(LiveChannel, AFloodWhileTheCoreTakesNothingWaitsInTheNetworkAndArrivesWho
         [&] { return server.state()["buffered"].get<std::size_t>() >= count * bytes / 2; }, 30s))
         << "the channel kept reading while the core took nothing";
     const auto peak = status_kib("VmHWM");
-    EXPECT_LT(peak - std::min(peak, before), 100u << 10)
-        << "peak " << peak << " KiB, " << before << " KiB before the flood";
+    if (bv::test::memory_is_measured) {
+        EXPECT_LT(peak - std::min(peak, before), 100u << 10)
+            << "peak " << peak << " KiB, " << before << " KiB before the flood";
+    }
 
     for (int i = 0; i < count; ++i) {
         const auto event = sink->take(30s);
