@@ -5,6 +5,10 @@
 #include <QImage>
 #include <QImageReader>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -90,6 +94,14 @@ std::optional<Preview> decode_preview(std::span<const std::uint8_t> bytes,
     // One decode at a time: each may hold a full-size picture of up to the memory limit, and a
     // thread opened with many images would otherwise hold all of them at once.
     static std::mutex one_at_a_time;
+#if defined(__GLIBC__)
+    // A full-size picture is a buffer of several MiB. glibc raises its mmap threshold to the
+    // first such buffer freed and from then on serves the next ones from the pool thread's
+    // arena, which keeps them resident after they are freed: ten pictures opened would stay in
+    // memory. A fixed threshold gives every large buffer back to the system when it is freed.
+    static std::once_flag fixed_threshold;
+    std::call_once(fixed_threshold, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+#endif
     const std::lock_guard lock(one_at_a_time);
     try {
         return decode(bytes, limits);

@@ -14,20 +14,11 @@
 #include "i18n/i18n.hpp"
 
 #include <cstdlib>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <span>
 #include <string>
 #include <utility>
 
 int main() {
-#if defined(__GLIBC__)
-    // Image previews decode into buffers of several MiB on pool threads. glibc would raise its
-    // mmap threshold to the first one freed and keep the later ones resident in per-thread
-    // arenas after they are freed; a fixed threshold hands them back to the system.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
     // The core creates the menu-bar icon through this factory (desktop/tray.hpp); it runs on the
     // main thread once the application object exists.
     bv::desktop::tray::install_factory(&bv::desktop::system_tray);
