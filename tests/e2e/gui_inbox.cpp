@@ -71,6 +71,16 @@ protected:
             dialog = p.runtime().window()->findChild<QFileDialog*>();
             return dialog && dialog->isVisible();
         }));
+        // The open dialog does not hold up the window: the update loop goes on applying
+        // messages, as it must for the live channel's and the timer's.
+        const bool dark = p.app().dark;
+        const auto appearance = dark ? toolkit::Appearance::Light : toolkit::Appearance::Dark;
+        p.post(Message{Message::Appearance{appearance}});
+        ASSERT_TRUE(p.until([&] { return p.app().dark != dark; }));
+        ASSERT_TRUE(dialog->isVisible());
+        p.post(Message{
+            Message::Appearance{dark ? toolkit::Appearance::Dark : toolkit::Appearance::Light}});
+        ASSERT_TRUE(p.until([&] { return p.app().dark == dark; }));
         dialog->setDirectory(QString::fromStdString(dir.string()));
         QString selection;
         for (const auto& n : names)
