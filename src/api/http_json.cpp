@@ -1,5 +1,7 @@
 #include "api/http_json.hpp"
 
+#include "text/utf8.hpp"
+
 #include <cstdint>
 
 namespace bv::api {
@@ -49,31 +51,13 @@ void escape(std::string_view s, Sink&& put) {
             ++i;
             continue;
         }
-        std::size_t n = 0;
-        unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            n = 2;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            n = 3;
-            if (b0 == 0xE0) low = 0xA0;
-            if (b0 == 0xED) high = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            n = 4;
-            if (b0 == 0xF0) low = 0x90;
-            if (b0 == 0xF4) high = 0x8F;
-        }
-        std::size_t k = 1; // bytes of the sequence that are valid so far
-        while (n != 0 && k < n && i + k < s.size()) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            if (k == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80) break;
-            ++k;
-        }
-        if (n != 0 && k == n) {
-            put(&s[i], n);
+        const auto sequence = text::utf8_sequence(s.substr(i));
+        if (sequence.valid) {
+            put(&s[i], sequence.length);
         } else {
             put("\xEF\xBF\xBD", 3);
         }
-        i += k;
+        i += sequence.length;
     }
 }
 

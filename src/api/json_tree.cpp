@@ -1,5 +1,7 @@
 #include "api/json_tree.hpp"
 
+#include "text/utf8.hpp"
+
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -255,28 +257,11 @@ private:
     // One well-formed UTF-8 sequence of two to four bytes (no overlong form, no surrogate, nothing
     // above U+10FFFF).
     bool utf8_sequence() {
-        const auto b0 = static_cast<unsigned char>(*p_);
-        std::size_t n = 0;
-        unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            n = 2;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            n = 3;
-            if (b0 == 0xE0) low = 0xA0;
-            if (b0 == 0xED) high = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            n = 4;
-            if (b0 == 0xF0) low = 0x90;
-            if (b0 == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (static_cast<std::size_t>(end_ - p_) < n) return false;
-        const auto b1 = static_cast<unsigned char>(p_[1]);
-        if (b1 < low || b1 > high) return false;
-        for (std::size_t k = 2; k < n; ++k)
-            if ((static_cast<unsigned char>(p_[k]) & 0xC0) != 0x80) return false;
-        p_ += n;
+        if (static_cast<unsigned char>(*p_) < 0x80) return false;
+        const auto sequence =
+            text::utf8_sequence(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
+        if (!sequence.valid) return false;
+        p_ += sequence.length;
         return true;
     }
 

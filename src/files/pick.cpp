@@ -1,5 +1,7 @@
 #include "files/pick.hpp"
 
+#include "text/utf8.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,39 +37,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> mime_typ
     {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
     {"zip", "application/zip"},
 }};
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF; // range of the second byte
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else
-            return false;
-        if (text.size() - i < length) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 // The MIME type for a file name, by its extension: the text after the last ".", where a name
 // whose only "." leads it (".zip") has none.
@@ -127,7 +96,7 @@ std::expected<Bytes, Key> read_capped(const std::string& path, std::uint64_t exp
 
 Result read_one(const std::string& path, const std::function<void(const std::string&)>& between) {
     std::string name = std::filesystem::path(path).filename().native();
-    if (name.empty() || !valid_utf8(name)) return std::unexpected(Key::FileTypeRejected);
+    if (name.empty() || !text::valid_utf8(name)) return std::unexpected(Key::FileTypeRejected);
     const auto mime = mime_for(name);
     if (!mime) return std::unexpected(Key::FileTypeRejected);
 
