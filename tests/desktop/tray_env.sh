@@ -31,6 +31,15 @@ dbus-run-session --config-file="$tmp/bus.conf" -- \
         trayer --edge top --align right --widthtype pixel --width 120 --height 32 \
             --SetDockType false --transparent false >/dev/null 2>&1 &
         tray=$!
+        # A program asks for the tray once, at start: wait until trayer has built its panel and
+        # the panel holds the tray (its one child), for at most ten seconds.
+        tries=100
+        until xwininfo -root -tree 2>/dev/null | grep -A1 "(\"panel\" \"trayer\")" |
+                grep -q "child"; do
+            tries=$((tries - 1))
+            [ "$tries" -gt 0 ] || break
+            sleep 0.1
+        done
         status=0
         "$@" || status=$?
         kill "$tray" 2>/dev/null || true
