@@ -4,26 +4,15 @@
 # corner), a temporary HOME and XDG_RUNTIME_DIR, and a private session bus on which nothing is
 # started on demand. The user's own display, bus and tray are never touched.
 set -eu
+. "$(dirname "$0")/../support/private_bus.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
 mkdir -m 700 "$tmp/home" "$tmp/runtime"
 export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
+export BV_WAIT_FOR_TRAY="$(cd "$(dirname "$0")/../support" && pwd)/wait_for_tray.sh"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP
 
-cat >"$tmp/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=$tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+write_bus_config "$tmp"
 
 status=0
 dbus-run-session --config-file="$tmp/bus.conf" -- \
@@ -31,15 +20,7 @@ dbus-run-session --config-file="$tmp/bus.conf" -- \
         trayer --edge top --align right --widthtype pixel --width 120 --height 32 \
             --SetDockType false --transparent false >/dev/null 2>&1 &
         tray=$!
-        # A program asks for the tray once, at start: wait until trayer has built its panel and
-        # the panel holds the tray (its one child), for at most ten seconds.
-        tries=100
-        until xwininfo -root -tree 2>/dev/null | grep -A1 "(\"panel\" \"trayer\")" |
-                grep -q "child"; do
-            tries=$((tries - 1))
-            [ "$tries" -gt 0 ] || break
-            sleep 0.1
-        done
+        "$BV_WAIT_FOR_TRAY" || echo "trayer built no tray within ten seconds" >&2
         status=0
         "$@" || status=$?
         kill "$tray" 2>/dev/null || true

@@ -6,28 +6,16 @@
 # notification server (dunst), which prints every notification it receives into the file named
 # by BV_NOTIFY_LOG.
 set -eu
+. "$(dirname "$0")/../support/private_bus.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
-mkdir -m 700 "$tmp/home" "$tmp/runtime" "$tmp/services"
+mkdir -m 700 "$tmp/home" "$tmp/runtime"
 export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" BV_NOTIFY_LOG="$tmp/dunst.log"
+export BV_WAIT_FOR_TRAY="$(cd "$(dirname "$0")/../support" && pwd)/wait_for_tray.sh"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION KDE_SESSION_VERSION
 
-cat >"$tmp/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=$tmp</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>$tmp/services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+write_bus_config "$tmp"
 
 status=0
 dbus-run-session --config-file="$tmp/bus.conf" -- \
@@ -38,6 +26,7 @@ dbus-run-session --config-file="$tmp/bus.conf" -- \
         trayer --edge top --align right --widthtype pixel --width 120 --height 32 \
             --SetDockType false --transparent false >/dev/null 2>&1 &
         tray=$!
+        "$BV_WAIT_FOR_TRAY" || echo "trayer built no tray within ten seconds" >&2
         status=0
         if gdbus wait --session --timeout 10 org.freedesktop.secrets &&
            gdbus wait --session --timeout 10 org.freedesktop.Notifications; then

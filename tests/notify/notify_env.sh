@@ -8,6 +8,7 @@
 #   no-bus      no session bus at all
 # The user's own bus and notification daemon are never touched.
 set -eu
+. "$(dirname "$0")/../support/private_bus.sh"
 mode=$1
 shift
 
@@ -18,20 +19,7 @@ export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" BV_NOTIFY_LOG="$tmp/dunst
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 
 # A bus that starts no service on demand: only what this script runs owns a name.
-cat >"$tmp/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=$tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+write_bus_config "$tmp"
 
 status=0
 case $mode in

@@ -10,12 +10,13 @@
 #   no-bus      no session bus at all
 # The user's own bus and keyrings are never touched.
 set -eu
+. "$(dirname "$0")/../support/private_bus.sh"
 mode=$1
 shift
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
-mkdir -m 700 "$tmp/home" "$tmp/runtime" "$tmp/services"
+mkdir -m 700 "$tmp/home" "$tmp/runtime"
 export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 # QtKeychain picks KWallet over the Secret Service inside a KDE session.
@@ -23,21 +24,7 @@ unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION KDE_SESSION_VERSION
 
 # A bus that starts only the services in $tmp/services (none but in startable mode), not the
 # system's: no prompter and no other keyring can come up on demand.
-cat >"$tmp/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=$tmp</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>$tmp/services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+write_bus_config "$tmp"
 bus() {
     dbus-run-session --config-file="$tmp/bus.conf" -- "$@"
 }
