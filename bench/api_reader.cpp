@@ -4,6 +4,7 @@
 // Besides the time, each reports the reader's peak allocation above the body it reads, whole
 // and per byte of the body.
 
+#include "answers.hpp"
 #include "api/reader.hpp"
 
 #include <benchmark/benchmark.h>
@@ -53,26 +54,6 @@ namespace {
 
 using namespace bv::api;
 
-std::string list_body(int rows) {
-    std::string out = R"({"success":true,"data":{"conversations":[)";
-    for (int i = 0; i < rows; ++i) {
-        if (i > 0) out += ',';
-        const auto n = std::to_string(i);
-        out += R"({"id":"conv-)" + n +
-               R"(","status":"ACTIVE","updatedAt":"2024-05-01T10:00:00Z",)"
-               R"("visitor":{"id":"v-)" +
-               n + R"(","displayName":"Visitor )" + n + R"(","userEmail":"visitor)" + n +
-               R"(@example.com","isOnline":true,"country":"DE","city":"Berlin",)"
-               R"("currentUrl":"https://shop.example.com/cart","site":{"name":"Shop"}},)"
-               R"("assignedAgent":{"id":"agent-1","name":"Ada"},)"
-               R"("lastMessage":{"content":"Could you tell me when my order ships? Thanks!",)"
-               R"("createdAt":"2024-05-01T09:59:00Z","senderType":"VISITOR"},"unreadCount":)" +
-               std::to_string(i % 7) + "}";
-    }
-    out += R"(],"counts":{"total":20000,"active":50,"waiting":40,"closed":30}}})";
-    return out;
-}
-
 // A thread of about `bytes`, messages of some 300 bytes, every fourth with an attachment.
 std::string thread_body(std::size_t bytes) {
     std::string out = R"({"success":true,"data":{"conversation":{"id":"conv-1","status":"ACTIVE",)"
@@ -80,18 +61,7 @@ std::string thread_body(std::size_t bytes) {
                       R"("messages":[)";
     for (int i = 0; out.size() < bytes - 200; ++i) {
         if (i > 0) out += ',';
-        const auto n = std::to_string(i);
-        out += R"({"id":"msg-)" + n + R"(","content":"This is message number )" + n +
-               R"( of a long conversation, with a sentence or two of text in it.",)"
-               R"("senderType":")" +
-               (i % 2 ? "AGENT" : "VISITOR") +
-               R"(","createdAt":"2024-05-01T10:00:00Z","sender":{"name":"Someone"})";
-        if (i % 4 == 0)
-            out += R"(,"attachments":[{"id":"file-)" + n +
-                   R"(","originalName":"Screenshot.png","mimeType":"image/png","size":123456,)"
-                   R"("downloadUrl":"https://files.example.com/)" +
-                   n + R"(/download"}])";
-        out += '}';
+        out += bv::bench::thread_message(i, "Screenshot.png", "image/png");
     }
     out += R"(],"metadata":{"source":"widget"}}}})";
     return out;
@@ -131,7 +101,7 @@ void thread_of_1000_messages(benchmark::State& state) {
 BENCHMARK(thread_of_1000_messages)->Unit(benchmark::kMillisecond);
 
 void list_of_20000_rows(benchmark::State& state) {
-    const auto body = list_body(20'000);
+    const auto body = bv::bench::list_body(20'000);
     measure<ConversationsPage>(
         state, body, [](const ConversationsPage& p) { return p.conversations.size() == 20'000; });
 }

@@ -5,6 +5,7 @@
 // reconcile, then Qt's layout and painting, offscreen).
 
 #include "ui/views.hpp"
+#include "answers.hpp"
 #include "api/reader.hpp"
 #include "core/message.hpp"
 #include "core/state.hpp"
@@ -31,44 +32,11 @@ std::string detail_body(int messages) {
                       R"("assignedAgent":{"id":"agent-1","name":"Ada"},"messages":[)";
     for (int i = 0; i < messages; ++i) {
         if (i > 0) out += ',';
-        const auto n = std::to_string(i);
-        out += R"({"id":"msg-)" + n + R"(","content":"This is message number )" + n +
-               R"( of a long conversation, with a sentence or two of text in it.",)"
-               R"("senderType":")" +
-               (i % 2 ? "AGENT" : "VISITOR") + R"(","senderId":"user-)" + std::to_string(i % 2) +
-               R"(","createdAt":"2024-05-01T10:00:00Z","sender":{"name":"Someone"})";
-        if (i % 4 == 0) {
-            out += R"(,"attachments":[{"id":"file-)" + n +
-                   R"(","filename":"f.pdf","originalName":"Invoice.pdf",)"
-                   R"("mimeType":"application/pdf","size":123456,)"
-                   R"("url":"https://files.example.com/)" +
-                   n + R"("}])";
-        }
-        out += '}';
+        out += bench::thread_message(i, "Invoice.pdf", "application/pdf");
     }
     out += R"(],"metadata":{"ai":{"draft":{"status":"DONE","text":"Your order ships tomorrow.",)"
            R"("forMessageId":"msg-)" +
            std::to_string(messages - 2) + R"("}}},"internalNotes":[]}}})";
-    return out;
-}
-
-std::string list_body(int rows, std::size_t name_bytes) {
-    std::string out = R"({"success":true,"data":{"conversations":[)";
-    for (int i = 0; i < rows; ++i) {
-        if (i > 0) out += ',';
-        const auto n = std::to_string(i);
-        const std::string name =
-            i == 0 && name_bytes > 0 ? std::string(name_bytes, 'N') : "Visitor " + n;
-        out += R"({"id":"conv-)" + n +
-               R"(","status":"ACTIVE","updatedAt":"2024-05-01T10:00:00Z",)"
-               R"("visitor":{"displayName":")" +
-               name +
-               R"(","isOnline":true,"site":{"name":"Shop"}},)"
-               R"("lastMessage":{"content":"Could you tell me when my order ships? Thanks!",)"
-               R"("createdAt":"2024-05-01T09:59:00Z","senderType":"VISITOR"},"unreadCount":)" +
-               std::to_string(i % 3) + "}";
-    }
-    out += R"(],"counts":{"total":40,"active":15,"waiting":13,"closed":12}}})";
     return out;
 }
 
@@ -190,8 +158,8 @@ BENCHMARK(BM_KeystrokeDrawn)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // A list answer: read, applied and viewed. Arguments: rows, bytes of the first visitor's name.
 void BM_ListAnswer(benchmark::State& state) {
-    const auto body =
-        list_body(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+    const auto body = bench::list_body(static_cast<int>(state.range(0)),
+                                       static_cast<std::size_t>(state.range(1)));
     for (auto _ : state) {
         state.PauseTiming();
         App app = signed_in();
@@ -210,8 +178,8 @@ BENCHMARK(BM_ListAnswer)
 // The view alone of a list already applied: the views' own share of the figures above.
 void BM_ListView(benchmark::State& state) {
     App app = signed_in();
-    if (!list(app, list_body(static_cast<int>(state.range(0)),
-                             static_cast<std::size_t>(state.range(1)))))
+    if (!list(app, bench::list_body(static_cast<int>(state.range(0)),
+                                    static_cast<std::size_t>(state.range(1)))))
         state.SkipWithError("the list did not read");
     for (auto _ : state)
         benchmark::DoNotOptimize(ui::view(app));
@@ -224,8 +192,8 @@ BENCHMARK(BM_ListView)
 
 // The same, on to the sidebar drawn.
 void BM_ListAnswerDrawn(benchmark::State& state) {
-    const auto body =
-        list_body(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+    const auto body = bench::list_body(static_cast<int>(state.range(0)),
+                                       static_cast<std::size_t>(state.range(1)));
     for (auto _ : state) {
         state.PauseTiming();
         App app = signed_in();
@@ -247,7 +215,7 @@ BENCHMARK(BM_ListAnswerDrawn)
 
 // The same list answered again unchanged, as the one-minute refresh does.
 void BM_ListRefreshDrawn(benchmark::State& state) {
-    const auto body = list_body(static_cast<int>(state.range(0)), 0);
+    const auto body = bench::list_body(static_cast<int>(state.range(0)), 0);
     App app = signed_in();
     if (!list(app, body)) state.SkipWithError("the list did not read");
     Window window(app);
