@@ -160,9 +160,14 @@ Element chat(Lang lang, const Workspace& ws) {
     column.children.push_back(toolkit::Rule{});
     column.children.push_back(thread(lang, ws, detail));
     column.children.push_back(toolkit::Rule{});
-    if (auto offered = draft(ws)) column.children.push_back(draft_banner(lang, *offered));
-    if (!ws.pending_files.empty()) column.children.push_back(pending_files(ws));
-    column.children.push_back(composer(lang, ws));
+    // The banner and the chips come and go above the composer; keyed, the composer stays the
+    // same widget when they do, so the agent keeps the focus and the cursor in it (after a send
+    // with Enter, after picking files, when a draft arrives or is hidden).
+    if (auto offered = draft(ws))
+        column.children.push_back(draft_banner(lang, *offered).with_key("draft-banner"));
+    if (!ws.pending_files.empty())
+        column.children.push_back(pending_files(ws).with_key("pending-files"));
+    column.children.push_back(composer(lang, ws).with_key("composer-row"));
     return column;
 }
 
