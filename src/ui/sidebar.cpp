@@ -71,7 +71,12 @@ Element filters(Lang lang, const Workspace& ws) {
                         {StatusFilter::Active, Key::FilterActive, ws.counts.active},
                         {StatusFilter::Waiting, Key::FilterWaiting, ws.counts.waiting},
                         {StatusFilter::Closed, Key::FilterClosed, ws.counts.closed}};
-    toolkit::Row row{.spacing = 6, .padding = toolkit::Padding(0, 16), .width = Length::fill()};
+    // Where the four cannot fit on one line, the widest break onto a second line; the others
+    // stay one line high, centred beside them.
+    toolkit::Row row{.spacing = 6,
+                     .padding = toolkit::Padding(0, 16),
+                     .width = Length::fill(),
+                     .align_y = Align::Center};
     for (const auto& tab : tabs) {
         row.children.push_back(toolkit::Button{
             .child = text(label(lang, tab.key) + " " + std::to_string(tab.count), 12),

@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace bv::ui {
 namespace {
@@ -407,7 +409,8 @@ TEST_F(Screens, InboxStatesInBothThemesAndLanguages) {
 }
 
 // A filter button's label breaks onto a second line only when the four buttons cannot all fit
-// on one line of the sidebar; when they cannot, the row still stays inside the sidebar.
+// on one line of the sidebar; when they cannot, only labels that must break do, and the row still
+// stays inside the sidebar.
 TEST_F(Screens, FilterLabelsBreakOnlyWhenTheFourCannotFit) {
     struct Case {
         const char* name;
@@ -441,6 +444,8 @@ TEST_F(Screens, FilterLabelsBreakOnlyWhenTheFourCannotFit) {
         // them, against the row's room: the sidebar less its padding (16 a side).
         double needed = 3 * 6;
         int broken = 0, right = 0;
+        // Each button's width on one line and at its longest word, and whether it broke.
+        std::vector<std::tuple<int, int, bool>> buttons;
         for (const auto& text : labels) {
             QLabel* label = nullptr;
             for (auto* l : window.runtime.window()->findChildren<QLabel*>()) {
@@ -448,14 +453,28 @@ TEST_F(Screens, FilterLabelsBreakOnlyWhenTheFourCannotFit) {
             }
             ASSERT_TRUE(label) << text;
             needed += std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text())) + 20;
-            if (label->height() > 1.5 * label->fontMetrics().lineSpacing()) ++broken;
+            const bool breaks = label->height() > 1.5 * label->fontMetrics().lineSpacing();
+            if (breaks) ++broken;
             QWidget* button = label->parentWidget();
+            buttons.emplace_back(button->sizeHint().width(), button->minimumSizeHint().width(),
+                                 breaks);
             right = std::max(
                 right, button->mapTo(window.runtime.window(), QPoint(button->width(), 0)).x());
         }
         const bool fits = needed <= sidebar_width - 32;
         if (fits) {
             EXPECT_EQ(broken, 0) << "needs " << needed;
+        }
+        // A broken label had to break: on one line, beside the other broken ones at their
+        // longest words, the row would not fit.
+        for (std::size_t b = 0; b < buttons.size(); ++b) {
+            if (!std::get<2>(buttons[b])) continue;
+            int row = 3 * 6;
+            for (std::size_t i = 0; i < buttons.size(); ++i) {
+                const auto& [one_line, least, breaks] = buttons[i];
+                row += breaks && i != b ? least : one_line;
+            }
+            EXPECT_GT(row, sidebar_width - 32) << labels[b] << " broke with room on one line";
         }
         EXPECT_LE(right, sidebar_width - 16);
     }

@@ -4,8 +4,15 @@
 // own parent for more room, so it does not count towards the box's expanding directions.
 // (Packing by the layout's own alignment would size the box by its size hint and ignore the
 // height that wrapping texts need at the actual width.)
+//
+// A row given less width than its children ask for takes the shortfall from its widest child
+// first, then from the next widest, each down to its minimum: in a row of buttons only the labels
+// that must break onto a second line do, where Qt would narrow every child alike and break them
+// all. With room enough, or too little even for every child's minimum, Qt lays the row out.
 
 #include <QBoxLayout>
+
+#include <vector>
 
 namespace bv::toolkit::qt {
 
@@ -13,33 +20,24 @@ class BoxLayout : public QBoxLayout {
 public:
     BoxLayout(Direction direction, QWidget* parent) : QBoxLayout(direction, parent) {}
 
-    Qt::Orientations expandingDirections() const override {
-        Qt::Orientations directions;
-        for (int i = 0; i < count(); ++i) {
-            QLayoutItem* item = itemAt(i);
-            if (!item->spacerItem()) directions |= item->expandingDirections();
-        }
-        return directions;
-    }
+    Qt::Orientations expandingDirections() const override;
+    void setGeometry(const QRect& rect) override;
+    int heightForWidth(int width) const override;
+    int minimumHeightForWidth(int width) const override;
+    void invalidate() override;
 
-    void set_packed(bool packed) {
-        if (packed == packed_) return;
-        if (packed) {
-            addStretch(1);
-        } else {
-            delete takeAt(count() - 1);
-        }
-        packed_ = packed;
-    }
-
-    void clear() {
-        while (QLayoutItem* item = takeAt(0))
-            delete item;
-        packed_ = false;
-    }
+    void set_packed(bool packed);
+    void clear();
 
 private:
+    // The width of each item when the row is `width` wide and short of room, or false when Qt's
+    // own distribution applies.
+    bool shortened(int width, std::vector<int>& widths) const;
+
     bool packed_ = false;
+    // The last height worked out for a short row, by width.
+    mutable int cached_width_ = -1;
+    mutable int cached_height_ = 0;
 };
 
 } // namespace bv::toolkit::qt

@@ -1,0 +1,128 @@
+#include "toolkit/qt/box_layout.hpp"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace bv::toolkit::qt {
+
+Qt::Orientations BoxLayout::expandingDirections() const {
+    Qt::Orientations directions;
+    for (int i = 0; i < count(); ++i) {
+        QLayoutItem* item = itemAt(i);
+        if (!item->spacerItem()) directions |= item->expandingDirections();
+    }
+    return directions;
+}
+
+void BoxLayout::set_packed(bool packed) {
+    if (packed == packed_) return;
+    if (packed) {
+        addStretch(1);
+    } else {
+        delete takeAt(count() - 1);
+    }
+    packed_ = packed;
+}
+
+void BoxLayout::clear() {
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+    packed_ = false;
+}
+
+void BoxLayout::invalidate() {
+    cached_width_ = -1;
+    QBoxLayout::invalidate();
+}
+
+bool BoxLayout::shortened(int width, std::vector<int>& widths) const {
+    const Direction d = direction();
+    const int gap = spacing();
+    if ((d != LeftToRight && d != RightToLeft) || gap < 0) return false;
+    const QMargins margins = contentsMargins();
+    const int room = width - margins.left() - margins.right();
+    const int n = count();
+    widths.assign(static_cast<std::size_t>(n), 0);
+    std::vector<int> minimums(static_cast<std::size_t>(n), 0);
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(n));
+    int hints = 0, least = 0;
+    for (int i = 0; i < n; ++i) {
+        const QLayoutItem* item = itemAt(i);
+        if (item->isEmpty()) continue; // hidden children and the packing stretch take no room
+        const auto at = static_cast<std::size_t>(i);
+        widths[at] = item->sizeHint().width();
+        minimums[at] = std::min(item->minimumSize().width(), widths[at]);
+        hints += widths[at];
+        least += minimums[at];
+        order.push_back(i);
+    }
+    const int gaps = order.size() > 1 ? gap * static_cast<int>(order.size() - 1) : 0;
+    int shortfall = hints + gaps - room;
+    if (shortfall <= 0 || least + gaps > room) return false;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return widths[static_cast<std::size_t>(a)] > widths[static_cast<std::size_t>(b)];
+    });
+    for (const int i : order) {
+        const auto at = static_cast<std::size_t>(i);
+        const int give = std::min(shortfall, widths[at] - minimums[at]);
+        widths[at] -= give;
+        shortfall -= give;
+        if (shortfall == 0) break;
+    }
+    return true;
+}
+
+int BoxLayout::heightForWidth(int width) const {
+    if (width == cached_width_) return cached_height_;
+    std::vector<int> widths;
+    if (!hasHeightForWidth() || !shortened(width, widths)) {
+        return QBoxLayout::heightForWidth(width);
+    }
+    int height = 0;
+    for (int i = 0; i < count(); ++i) {
+        const QLayoutItem* item = itemAt(i);
+        if (item->isEmpty()) continue;
+        const int w = widths[static_cast<std::size_t>(i)];
+        height = std::max(height, item->hasHeightForWidth() ? item->heightForWidth(w)
+                                                            : item->sizeHint().height());
+    }
+    const QMargins margins = contentsMargins();
+    cached_width_ = width;
+    cached_height_ = height + margins.top() + margins.bottom();
+    return cached_height_;
+}
+
+int BoxLayout::minimumHeightForWidth(int width) const {
+    std::vector<int> widths;
+    if (!hasHeightForWidth() || !shortened(width, widths)) {
+        return QBoxLayout::minimumHeightForWidth(width);
+    }
+    return heightForWidth(width);
+}
+
+void BoxLayout::setGeometry(const QRect& rect) {
+    std::vector<int> widths;
+    if (!shortened(rect.width(), widths)) {
+        QBoxLayout::setGeometry(rect);
+        return;
+    }
+    QLayout::setGeometry(rect);
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    const QWidget* parent = parentWidget();
+    const bool mirrored = (direction() == RightToLeft) != (parent && parent->isRightToLeft());
+    int x = area.left();
+    for (int i = 0; i < count(); ++i) {
+        QLayoutItem* item = itemAt(i);
+        if (item->isEmpty()) continue;
+        const int w = widths[static_cast<std::size_t>(i)];
+        QRect place(x, area.top(), w, area.height());
+        if (mirrored) place.moveLeft(area.left() + area.right() - place.right());
+        // The item aligns itself inside its place, as it would in Qt's own layout.
+        item->setGeometry(place);
+        x += w + spacing();
+    }
+}
+
+} // namespace bv::toolkit::qt

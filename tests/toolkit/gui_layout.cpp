@@ -1,0 +1,105 @@
+// How rows, capped containers and scrollables share out the room they are given, seen on live
+// widgets: every line of a wrapped text shows, and nothing breaks that had room on one line.
+
+#include "gui_support.hpp"
+#include "toolkit/qt/renderer.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace bv::toolkit::test {
+namespace {
+
+QLabel* label_named(QWidget& host, const std::string& id) {
+    return host.findChild<QLabel*>(QString::fromStdString(id));
+}
+
+bool broken(const QLabel* label) {
+    return label->height() > 1.5 * label->fontMetrics().lineSpacing();
+}
+
+// All of a wrapped text's lines fit in its label.
+bool whole(const QLabel* label) {
+    return label->height() >= label->heightForWidth(label->width());
+}
+
+TEST(Layout, ARowShortOfRoomBreaksItsWidestLabelsFirstAndOnlyAsManyAsItMust) {
+    gui_app();
+    QWidget host;
+    qt::Renderer renderer(&host, [](Payload) {});
+    const std::vector<std::string> words = {"Aa 1", "Bbbbb 22", "Ccccccccc 333", "Dddddd 4444"};
+    constexpr int spacing = 6;
+    Row row{.spacing = spacing, .width = Length::fill()};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        row.children.push_back(Button{
+            .child =
+                Element(Text{.content = words[i], .size = 12}).with_id("l" + std::to_string(i)),
+            .padding = Padding(6, 10),
+            .on_press = Payload(1)});
+    }
+    renderer.render(Element(std::move(row)), light_theme());
+    host.resize(2000, 400);
+    host.show();
+    QApplication::processEvents();
+
+    // What each button asks for on one line, and the least it can do with (its longest word).
+    struct Want {
+        int one_line, least;
+    };
+    std::vector<Want> wants;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        QLabel* label = label_named(host, "l" + std::to_string(i));
+        ASSERT_TRUE(label);
+        QWidget* button = label->parentWidget();
+        wants.push_back({button->sizeHint().width(), button->minimumSizeHint().width()});
+        ASSERT_LT(wants.back().least, wants.back().one_line) << words[i];
+    }
+    std::vector<std::size_t> widest(words.size());
+    std::iota(widest.begin(), widest.end(), 0);
+    std::stable_sort(widest.begin(), widest.end(), [&](std::size_t a, std::size_t b) {
+        return wants[a].one_line > wants[b].one_line;
+    });
+    const auto slack = [&](std::size_t i) { return wants[i].one_line - wants[i].least; };
+    int all_on_one_line = spacing * static_cast<int>(words.size() - 1);
+    for (const auto& w : wants)
+        all_on_one_line += w.one_line;
+
+    struct Case {
+        const char* name;
+        int shortfall;
+        std::size_t breaking; // how many of the widest must break
+    };
+    const Case cases[] = {
+        {"room for all", 0, 0},
+        {"short by less than the widest can give", slack(widest[0]) / 2, 1},
+        {"short by more than the widest can give", slack(widest[0]) + slack(widest[1]) / 2, 2},
+        {"room for all again", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int width = all_on_one_line - c.shortfall;
+        host.resize(width, 400);
+        QApplication::processEvents();
+        int right = 0;
+        for (std::size_t rank = 0; rank < widest.size(); ++rank) {
+            const std::size_t i = widest[rank];
+            const QLabel* label = label_named(host, "l" + std::to_string(i));
+            EXPECT_EQ(broken(label), rank < c.breaking) << words[i];
+            EXPECT_TRUE(whole(label)) << words[i];
+            const QWidget* button = label->parentWidget();
+            right = std::max(right, button->geometry().right() + 1);
+        }
+        EXPECT_LE(right, width);
+    }
+}
+
+} // namespace
+} // namespace bv::toolkit::test
