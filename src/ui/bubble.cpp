@@ -175,14 +175,11 @@ Element bubble(const Bubble& b) {
             files.children.push_back(attachment(m.attachments[i], b.previews[i]));
         column.children.push_back(std::move(files));
     }
-    // The message keeps to its side of the list, no wider than a bubble. Placed in a row beside
-    // a filling space, it is measured at the width it gets, not at the list's whole width.
-    Element side = toolkit::Container{.child = std::move(column), .max_width = bubble_max_width};
-    toolkit::Row row{.width = Length::fill()};
-    if (team) row.children.push_back(toolkit::Space{.width = Length::fill()});
-    row.children.push_back(std::move(side));
-    if (!team) row.children.push_back(toolkit::Space{.width = Length::fill()});
-    return row;
+    // The message keeps to its side of the list, no wider than a bubble.
+    return toolkit::Container{
+        .child = toolkit::Container{.child = std::move(column), .max_width = bubble_max_width},
+        .width = Length::fill(),
+        .align_x = team ? Align::End : Align::Start};
 }
 
 Element lazy_bubble(Bubble b) {

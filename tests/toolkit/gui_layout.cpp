@@ -101,5 +101,49 @@ TEST(Layout, ARowShortOfRoomBreaksItsWidestLabelsFirstAndOnlyAsManyAsItMust) {
     }
 }
 
+TEST(Layout, AContainerNarrowerThanItsParentGivesItsTextTheHeightOfTheLinesItShows) {
+    gui_app();
+    const std::string words =
+        "A reply long enough to wrap onto several lines in a narrow box, though it would take "
+        "only two lines at the width of the column around it.";
+    const auto text = [&] { return Element(Text{.content = words}).with_id("text"); };
+    struct Case {
+        const char* name;
+        Element tree;
+    };
+    Case cases[] = {
+        {"capped in a column",
+         Column{.children = {Container{.child = text(), .padding = Padding(4), .max_width = 200},
+                             Element(Text{.content = "below"}).with_id("below")},
+                .width = Length::fill()}},
+        {"fixed in a column",
+         Column{.children = {Container{.child = text(), .width = Length::fixed(200)},
+                             Element(Text{.content = "below"}).with_id("below")},
+                .width = Length::fill()}},
+        {"capped as a row of a list",
+         VirtualList{.children =
+                         std::vector<Element>{Container{.child = text(), .max_width = 200},
+                                              Element(Text{.content = "below"}).with_id("below")}}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        qt::Renderer renderer(&host, [](Payload) {});
+        renderer.render(c.tree, light_theme());
+        host.resize(700, 500);
+        host.show();
+        QApplication::processEvents();
+        const QLabel* label = label_named(host, "text");
+        const QLabel* below = label_named(host, "below");
+        ASSERT_TRUE(label && below);
+        EXPECT_LE(label->width(), 200);
+        EXPECT_GT(label->heightForWidth(label->width()), 2 * label->fontMetrics().lineSpacing());
+        EXPECT_TRUE(whole(label));
+        // What follows starts below the box's last line.
+        EXPECT_LE(label->mapTo(&host, QPoint(0, label->height())).y(),
+                  below->mapTo(&host, QPoint(0, 0)).y());
+    }
+}
+
 } // namespace
 } // namespace bv::toolkit::test

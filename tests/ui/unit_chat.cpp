@@ -251,10 +251,12 @@ TEST(Bubble, LabelAndSideBySender) {
         const auto shown = test::texts(e);
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown[0], c.label);
-        // The agent's side has the filling space first, the visitor's last.
-        const auto& row = test::as<toolkit::Row>(e);
-        ASSERT_EQ(row.children.size(), 2u);
-        EXPECT_EQ(std::holds_alternative<toolkit::Space>(row.children.front().node), c.right);
+        // The message fills the list's width and keeps to the agent's side on the right, the
+        // visitor's on the left, no wider than a bubble.
+        const auto& side = test::as<toolkit::Container>(e);
+        EXPECT_EQ(side.width, toolkit::Length::fill());
+        EXPECT_EQ(side.align_x, c.right ? toolkit::Align::End : toolkit::Align::Start);
+        EXPECT_EQ(test::as<toolkit::Container>(*side.child).max_width, 560.0f);
         // The bubble's corner points at its side.
         std::optional<toolkit::ContainerStyle> look;
         test::walk(e, [&](const Element& inner) {

@@ -125,4 +125,19 @@ void BoxLayout::setGeometry(const QRect& rect) {
     }
 }
 
+int ContainerLayout::capped(int width) const {
+    const QWidget* box = parentWidget();
+    if (!box) return width;
+    const QMargins frame = box->contentsMargins();
+    return std::min(width, box->maximumWidth() - frame.left() - frame.right());
+}
+
+int ContainerLayout::heightForWidth(int width) const {
+    return QVBoxLayout::heightForWidth(capped(width));
+}
+
+int ContainerLayout::minimumHeightForWidth(int width) const {
+    return QVBoxLayout::minimumHeightForWidth(capped(width));
+}
+
 } // namespace bv::toolkit::qt

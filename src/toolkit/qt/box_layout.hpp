@@ -11,6 +11,7 @@
 // all. With room enough, or too little even for every child's minimum, Qt lays the row out.
 
 #include <QBoxLayout>
+#include <QVBoxLayout>
 
 #include <vector>
 
@@ -38,6 +39,21 @@ private:
     // The last height worked out for a short row, by width.
     mutable int cached_width_ = -1;
     mutable int cached_height_ = 0;
+};
+
+// The layout inside a container or button. Qt measures a child at the width its parent offers,
+// whatever the child's own maximum width; a container capped narrower than its parent would then
+// ask for the height of its wrapped text at the parent's width, fewer lines than it shows at its
+// own. Measured here at the width the container can take.
+class ContainerLayout : public QVBoxLayout {
+public:
+    explicit ContainerLayout(QWidget* parent) : QVBoxLayout(parent) {}
+
+    int heightForWidth(int width) const override;
+    int minimumHeightForWidth(int width) const override;
+
+private:
+    int capped(int width) const;
 };
 
 } // namespace bv::toolkit::qt

@@ -233,13 +233,13 @@ std::unique_ptr<Node> Renderer::make(const Element& element, QWidget* parent) {
                 return w;
             } else if constexpr (std::is_same_v<T, Container>) {
                 auto* w = new BoxWidget(parent);
-                new QVBoxLayout(w);
+                new ContainerLayout(w);
                 return w;
             } else if constexpr (std::is_same_v<T, Text>) {
                 return new LabelWidget(parent);
             } else if constexpr (std::is_same_v<T, Button>) {
                 auto* w = new ButtonWidget(out, parent);
-                new QVBoxLayout(w);
+                new ContainerLayout(w);
                 return w;
             } else if constexpr (std::is_same_v<T, TextInput>) {
                 return new LineEditWidget(out, parent);
