@@ -130,8 +130,12 @@ Element side_panel(Lang lang, const Workspace& ws, PanelKind kind) {
     column.children.push_back(
         toolkit::Container{.child = std::move(heading), .padding = 14, .width = Length::fill()});
     column.children.push_back(toolkit::Rule{});
-    column.children.push_back(toolkit::Container{
-        .child = entries(lang, ws, kind), .width = Length::fill(), .height = Length::fill()});
+    // Keyed by the kind: the other kind's list is a new one, opening at its last entry wherever
+    // the agent had scrolled this one.
+    column.children.push_back(Element(toolkit::Container{.child = entries(lang, ws, kind),
+                                                         .width = Length::fill(),
+                                                         .height = Length::fill()})
+                                  .with_key(kind == PanelKind::TeamChat ? "team-chat" : "notes"));
     column.children.push_back(toolkit::Rule{});
     column.children.push_back(input_row(lang, ws, kind));
     return toolkit::Container{.child = std::move(column),

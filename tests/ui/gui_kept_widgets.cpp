@@ -1,11 +1,13 @@
-// What stays put in the chat pane while the parts around the composer come and go, checked on
-// the live widgets of the real renderer (offscreen): the agent typing in the composer keeps it,
-// with the keyboard focus, when a reply goes out, files are picked or a draft comes or goes.
+// What the chat pane and the side panel keep across rebuilds, and what they start afresh,
+// checked on the live widgets of the real renderer (offscreen): the agent typing in the composer
+// keeps it, with the keyboard focus, when a reply goes out, files are picked or a draft comes or
+// goes; a side panel switched to the other kind opens at its last entry.
 
 #include "core/state.hpp"
 #include "toolkit/qt/renderer.hpp"
 #include "toolkit/qt/runtime.hpp"
 #include "ui/chat.hpp"
+#include "ui/side_panel.hpp"
 #include "ui/theme.hpp"
 
 #include "support/support.hpp"
@@ -13,6 +15,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -113,6 +117,61 @@ TEST(KeptWidgets, TheComposerKeepsTheFocusWhenTheRowsAboveItComeAndGo) {
         }
         EXPECT_EQ(host.findChild<QWidget*>(composer_id), composer.data());
         EXPECT_TRUE(composer->hasFocus());
+    }
+}
+
+// Switching the side panel between team chat and notes shows the other list from its end, as
+// when the panel opens, wherever the agent had scrolled the first one.
+TEST(KeptWidgets, TheOtherSidePanelOpensAtItsLastEntry) {
+    app();
+    auto ws = test::busy_inbox();
+    ws.team_messages->clear();
+    ws.detail->internal_notes.clear();
+    for (int i = 0; i < 40; ++i) {
+        const auto n = std::to_string(i);
+        ws.team_messages->push_back(api::CollabMessage{.id = "t" + n,
+                                                       .content = "Team message " + n,
+                                                       .message_type = "TEXT",
+                                                       .created_at = {},
+                                                       .sender = {}});
+        ws.detail->internal_notes.push_back(
+            api::Note{.id = "n" + n, .content = "Note " + n, .created_at = {}, .agent = {}});
+    }
+    struct Case {
+        const char* name;
+        PanelKind from, to;
+    };
+    const Case cases[] = {{"team chat to notes", PanelKind::TeamChat, PanelKind::Notes},
+                          {"notes to team chat", PanelKind::Notes, PanelKind::TeamChat}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        host.resize(300, 600);
+        toolkit::qt::Renderer renderer(&host, [](toolkit::Payload) {});
+        renderer.render(side_panel(Lang::English, ws, c.from), theme(false));
+        host.show();
+        QApplication::processEvents();
+        auto* area = host.findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        QScrollBar* bar = area->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum()); // opened at its end
+        bar->setValue(0);                        // the agent reads the oldest entries
+        // The input stays the same widget, keeping the focus of an agent typing in it.
+        QPointer<QWidget> input = host.findChild<QWidget*>("side-input");
+        ASSERT_TRUE(input);
+        host.activateWindow();
+        input->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(input->hasFocus());
+
+        renderer.render(side_panel(Lang::English, ws, c.to), theme(false));
+        QApplication::processEvents();
+        area = host.findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        bar = area->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        EXPECT_TRUE(input && input->hasFocus());
     }
 }
 
