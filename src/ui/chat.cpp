@@ -162,9 +162,12 @@ Element chat(Lang lang, const Workspace& ws) {
     column.children.push_back(toolkit::Rule{});
     // The banner and the chips come and go above the composer; keyed, the composer stays the
     // same widget when they do, so the agent keeps the focus and the cursor in it (after a send
-    // with Enter, after picking files, when a draft arrives or is hidden).
-    if (auto offered = draft(ws))
-        column.children.push_back(draft_banner(lang, *offered).with_key("draft-banner"));
+    // with Enter, after picking files, when a draft arrives or is hidden). The banner's key names
+    // the message its draft answers: a new draft is a new banner, read from its start.
+    if (auto offered = draft(ws)) {
+        std::string key = "draft:" + offered->for_message_id;
+        column.children.push_back(draft_banner(lang, *offered).with_key(std::move(key)));
+    }
     if (!ws.pending_files.empty())
         column.children.push_back(pending_files(ws).with_key("pending-files"));
     column.children.push_back(composer(lang, ws).with_key("composer-row"));

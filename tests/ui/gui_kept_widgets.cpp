@@ -1,7 +1,8 @@
 // What the chat pane and the side panel keep across rebuilds, and what they start afresh,
 // checked on the live widgets of the real renderer (offscreen): the agent typing in the composer
 // keeps it, with the keyboard focus, when a reply goes out, files are picked or a draft comes or
-// goes; a side panel switched to the other kind opens at its last entry.
+// goes; a side panel switched to the other kind opens at its last entry, and a new draft shows
+// from its start.
 
 #include "core/state.hpp"
 #include "toolkit/qt/renderer.hpp"
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -173,6 +175,54 @@ TEST(KeptWidgets, TheOtherSidePanelOpensAtItsLastEntry) {
         EXPECT_EQ(bar->value(), bar->maximum());
         EXPECT_TRUE(input && input->hasFocus());
     }
+}
+
+// A new draft (the visitor wrote again) shows from its first line, wherever the agent had
+// scrolled the long draft before it.
+TEST(KeptWidgets, ANewDraftShowsFromItsStart) {
+    app();
+    auto long_draft = [](const std::string& for_id) {
+        std::string text;
+        for (int i = 0; i < 30; ++i)
+            text += "Line " + std::to_string(i) + " of the draft for " + for_id + "\n";
+        return nlohmann::json{{"ai",
+                               {{"draft",
+                                 {{"status", "DONE"},
+                                  {"text", text},
+                                  {"forMessageId", for_id},
+                                  {"lowConfidence", false}}}}}};
+    };
+    auto before = test::busy_inbox();
+    before.detail->metadata = long_draft("m5");
+    auto after = before;
+    after.detail->messages.push_back(test::message("m6", "VISITOR", "Hello again?", 0));
+    after.detail->metadata = long_draft("m6");
+
+    QWidget host;
+    host.resize(880, 780);
+    toolkit::qt::Renderer renderer(&host, [](toolkit::Payload) {});
+    renderer.render(chat(Lang::English, before), theme(false));
+    host.show();
+    QApplication::processEvents();
+    // The draft's box is the one scrolling area of the pane besides the thread.
+    auto draft_bar = [&]() -> QScrollBar* {
+        for (auto* area : host.findChildren<QScrollArea*>()) {
+            if (area->objectName() != message_list_id) return area->verticalScrollBar();
+        }
+        return nullptr;
+    };
+    QScrollBar* bar = draft_bar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    bar->setValue(bar->maximum()); // the agent read to the end of the first draft
+
+    renderer.render(chat(Lang::English, after), theme(false));
+    QApplication::processEvents();
+    bar = draft_bar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 } // namespace
