@@ -67,6 +67,16 @@ std::string thread_body(std::size_t bytes) {
     return out;
 }
 
+// A list answer of `bytes` whose rows are the smallest conversations there are, {"id":""}: each
+// one reads, so the answer is all rows (about 1.7 million at 16 MiB).
+std::string minimal_rows_body(std::size_t bytes) {
+    std::string out = R"({"success":true,"data":{"conversations":[{"id":""})";
+    while (out.size() < bytes - 14)
+        out += R"(,{"id":""})";
+    out += "]}}";
+    return out;
+}
+
 // A list answer of `bytes` whose rows are "0,0,0,..."; none of them is a conversation.
 std::string tiny_values_body(std::size_t bytes) {
     std::string out = R"({"success":true,"data":{"conversations":[0)";
@@ -120,6 +130,18 @@ void tiny_values_of_16_mib(benchmark::State& state) {
                                [](const ConversationsPage& p) { return p.conversations.empty(); });
 }
 BENCHMARK(tiny_values_of_16_mib)->Unit(benchmark::kMillisecond);
+
+void minimal_rows_of_16_mib(benchmark::State& state) {
+    const auto body = minimal_rows_body(16 << 20);
+    std::size_t rows = 0;
+    measure<ConversationsPage>(state, body, [&rows](const ConversationsPage& p) {
+        rows = p.conversations.size();
+        return rows > 1'000'000;
+    });
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["peak_per_row"] = state.counters["peak_MiB"].value * (1 << 20) / rows;
+}
+BENCHMARK(minimal_rows_of_16_mib)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,12 @@ bool read_value(JsonAt v, std::string& out) {
     return true;
 }
 
+bool read_value(JsonAt v, HeldText& out) {
+    if (!v.is(JsonTree::Kind::String)) return false;
+    out = v.tree.text(v.index);
+    return true;
+}
+
 bool read_value(JsonAt v, bool& out) {
     if (v.kind() != JsonTree::Kind::True && v.kind() != JsonTree::Kind::False) return false;
     out = v.kind() == JsonTree::Kind::True;

@@ -33,6 +33,7 @@ class Fields;
 
 // One scalar or untyped value; false when the JSON kind or range does not fit.
 bool read_value(JsonAt v, std::string& out);
+bool read_value(JsonAt v, HeldText& out);
 bool read_value(JsonAt v, bool& out);
 bool read_value(JsonAt v, std::uint32_t& out);
 bool read_value(JsonAt v, std::uint64_t& out);
@@ -76,6 +77,18 @@ public:
 
     template <class T>
     void optional(std::string_view key, std::optional<T>& out) {
+        auto v = find(key);
+        if (!v || v->is(JsonTree::Kind::Null)) return;
+        T value{};
+        if (read_value(*v, value))
+            out = std::move(value);
+        else
+            ok_ = false;
+    }
+
+    // The same for a value held apart.
+    template <class T>
+    void optional(std::string_view key, Held<T>& out) {
         auto v = find(key);
         if (!v || v->is(JsonTree::Kind::Null)) return;
         T value{};
@@ -148,14 +161,18 @@ std::optional<std::vector<T>> lossy_list(JsonAt v) {
     std::vector<T> out;
     if (v.is(JsonTree::Kind::Null)) return out;
     if (!v.is(JsonTree::Kind::Array)) return std::nullopt;
-    // Room for every object at once, so a long list is not copied while it grows; unless that
-    // room would be many times the list's own text (a list of "{}" is no list of records).
+    // Room for every object at once, so a long list neither copies itself while it grows nor
+    // keeps up to twice the room it needs; unless that room would be many times the list's own
+    // text (a list of "{}" is no list of records). The smallest row that reads, {"id":""}, takes
+    // 10 bytes of the list and some 80 as a record.
+    constexpr std::size_t most_room_per_byte = 10;
     std::size_t objects = 0, bytes = 0;
     v.tree.children(v.index, [&](JsonTree::Index, JsonTree::Index element) {
         if (v.tree.is(element, JsonTree::Kind::Object)) ++objects;
         bytes = element;
     });
-    if (objects != 0 && objects * sizeof(T) <= 4 * (bytes - v.index + 1)) out.reserve(objects);
+    if (objects != 0 && objects * sizeof(T) <= most_room_per_byte * (bytes - v.index + 1))
+        out.reserve(objects);
     v.tree.children(v.index, [&](JsonTree::Index, JsonTree::Index element) {
         const JsonAt at{v.tree, element, false};
         if (!at.is(JsonTree::Kind::Object)) return; // no record: dropped before one is made

@@ -1,6 +1,8 @@
 #pragma once
 // The service's records, read from its JSON answers (see reader.hpp for the rules).
 
+#include "api/held.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -82,14 +84,16 @@ struct Counts {
     friend bool operator==(const Counts&, const Counts&) = default;
 };
 
+// One row of the list. A list may hold far more rows than it was asked for, so everything but
+// the id is held apart: a bare row costs some 80 bytes, a full one the size of what it holds.
 struct ConversationSummary {
     Text id;
-    Text status;
-    OptText updated_at; // "updatedAt"
-    std::optional<Visitor> visitor;
-    std::optional<AgentRef> assigned_agent;  // "assignedAgent"
-    std::optional<LastMessage> last_message; // "lastMessage"
-    std::uint32_t unread_count = 0;          // "unreadCount"
+    HeldText status;
+    Held<Text> updated_at; // "updatedAt"
+    Held<Visitor> visitor;
+    Held<AgentRef> assigned_agent;  // "assignedAgent"
+    Held<LastMessage> last_message; // "lastMessage"
+    std::uint32_t unread_count = 0; // "unreadCount"
     friend bool operator==(const ConversationSummary&, const ConversationSummary&) = default;
 };
 

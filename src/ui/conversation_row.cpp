@@ -24,11 +24,14 @@ ConversationRow ConversationRow::of(Lang lang, const api::ConversationSummary& s
         row.online = summary.visitor->is_online;
     }
     const auto& last = summary.last_message;
-    const auto& stamp = last && last->created_at ? last->created_at : summary.updated_at;
-    row.time =
-        time::short_stamp(stamp ? std::optional<std::string_view>(*stamp) : std::nullopt, now);
+    std::optional<std::string_view> stamp;
+    if (last && last->created_at)
+        stamp = *last->created_at;
+    else if (summary.updated_at)
+        stamp = *summary.updated_at;
+    row.time = time::short_stamp(stamp, now);
     if (last) row.preview = text::breakable(notify::preview(last->content));
-    row.site = site_name(summary.visitor);
+    row.site = site_name(summary.visitor.get());
     return row;
 }
 

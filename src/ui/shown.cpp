@@ -62,7 +62,7 @@ std::string attachment_name(const api::Attachment& attachment) {
     return first_non_blank({&attachment.original_name, &attachment.filename}).value_or("file");
 }
 
-std::string site_name(const std::optional<api::Visitor>& visitor) {
+std::string site_name(const api::Visitor* visitor) {
     if (!visitor || !visitor->site || !visitor->site->name) return {};
     return line(*visitor->site->name);
 }

@@ -27,7 +27,7 @@ std::optional<std::string> visitor_name(const api::Visitor& visitor);
 std::optional<std::string> person_label(const api::Person& person);
 // Attachment::name: originalName, then filename, else "file".
 std::string attachment_name(const api::Attachment& attachment);
-// The visitor's site name as stored, or empty.
-std::string site_name(const std::optional<api::Visitor>& visitor);
+// The visitor's site name as stored, or empty (also without a visitor).
+std::string site_name(const api::Visitor* visitor);
 
 } // namespace bv::ui

@@ -23,12 +23,15 @@ namespace bv::api {
 namespace {
 
 constexpr long mib = 1024; // in KiB, the unit of /proc/self/status
+constexpr std::string_view smallest_row = R"({"id":""})";
 
 // A JSON list answer of `total` bytes: the envelope, then the rows "0,0,0,..." (none of which is
-// a conversation), closed at the end; or, for 0, rows without end. Byte `i` of it.
+// a conversation) or copies of another row, closed at the end; or, for 0, rows without end.
+// Byte `i` of it.
 class Rows {
 public:
-    explicit Rows(std::size_t total) : total_(total) {}
+    explicit Rows(std::size_t total, std::string_view row = "0")
+        : total_(total), unit_(std::string(row) + ","), tail_(std::string(row) + "]}}") {}
 
     void fill(std::size_t offset, std::string& out, std::size_t n) const {
         out.resize(n);
@@ -36,24 +39,26 @@ public:
             out[k] = at(offset + k);
     }
     std::size_t total() const { return total_; }
+    // How many rows a closed answer holds.
+    std::size_t count() const { return room() / unit_.size() + 1; }
 
 private:
     static constexpr std::string_view head = R"({"success":true,"data":{"conversations":[)";
-    static constexpr std::string_view tail = "0]}}";
+
+    // The bytes between head and tail.
+    std::size_t room() const { return total_ - tail_.size() - head.size(); }
 
     char at(std::size_t i) const {
         if (i < head.size()) return head[i];
-        if (total_ != 0 && i >= total_ - tail.size()) return tail[i - (total_ - tail.size())];
+        if (total_ != 0 && i >= total_ - tail_.size()) return tail_[i - (total_ - tail_.size())];
         const std::size_t j = i - head.size();
-        // Between head and tail: pairs "0,", and one blank before the tail when the room is odd.
-        if (total_ != 0) {
-            const std::size_t room = total_ - tail.size() - head.size();
-            if (room % 2 == 1 && j == room - 1) return ' ';
-        }
-        return j % 2 == 0 ? '0' : ',';
+        // Between head and tail: whole rows with their commas, then blanks for what is left.
+        if (total_ != 0 && j >= room() - room() % unit_.size()) return ' ';
+        return unit_[j % unit_.size()];
     }
 
     std::size_t total_;
+    std::string unit_, tail_;
 };
 
 std::string rows_answer(std::size_t count) {
@@ -178,6 +183,18 @@ protected:
                                          return sink.write(chunk.data(), chunk.size());
                                      });
         });
+        // The smallest rows that read, {"id":""}, N bytes of them.
+        server.on("GET", R"(/smallest/(\d+))",
+                  [](const httplib::Request& req, httplib::Response& res) {
+                      const Rows rows(std::stoul(req.matches[1]), smallest_row);
+                      res.set_content_provider(
+                          rows.total(), "application/json",
+                          [rows](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                              std::string chunk;
+                              rows.fill(offset, chunk, std::min<std::size_t>(length, 256 * 1024));
+                              return sink.write(chunk.data(), chunk.size());
+                          });
+                  });
         const auto many = rows_answer(20'000);
         list_bytes = static_cast<long>(many.size());
         server.answer("GET", "/rows", 200, many);
@@ -231,15 +248,32 @@ TEST_F(Faults, AnswersBeyondTheLimitEndInInvalidWithBoundedMemory) {
     }
 }
 
-// A list answer with 20,000 rows where 50 were asked for is read whole, as the service sent it,
-// at a cost of a few times the answer: the answer itself, the rows as records (about twice these
-// short rows' text) and the list's growth while it is read.
+// A list answer with more rows than were asked for is read whole, as the service sent it, at a
+// cost of a few times the answer: the answer itself, the rows as records and nothing for the
+// list's growth. 20,000 ordinary rows cost about twice their short text; 16 MiB of the smallest
+// rows (1.7 million of them) cost what the answer costs and 80 bytes a row, where they once cost
+// 1.3 GiB.
 TEST_F(Faults, ALongListIsReadWholeAtAFewTimesItsSize) {
-    const auto probe = run_probe({server.base(), "page", "/rows"});
-    ASSERT_TRUE(probe.exited);
-    EXPECT_EQ(probe.outcome(), "rows 20000");
-    if (!probe.sanitized()) {
-        EXPECT_LT(probe.growth(), 6 * list_bytes / 1024) << "answer of " << list_bytes << " bytes";
+    struct Case {
+        const char* name;
+        std::string path;
+        std::size_t rows;
+        long bound_kib;
+    };
+    const Rows smallest(16 << 20, smallest_row);
+    const Case cases[] = {
+        {"20,000 rows where 50 were asked for", "/rows", 20'000, 6 * list_bytes / 1024},
+        {"16 MiB of the smallest rows", "/smallest/" + std::to_string(smallest.total()),
+         smallest.count(), 10 * 16 * mib},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto probe = run_probe({server.base(), "page", c.path});
+        ASSERT_TRUE(probe.exited);
+        EXPECT_EQ(probe.outcome(), "rows " + std::to_string(c.rows));
+        if (!probe.sanitized()) {
+            EXPECT_LT(probe.growth(), c.bound_kib);
+        }
     }
 }
 

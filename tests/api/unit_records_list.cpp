@@ -127,6 +127,33 @@ TEST(ConversationsPage, RepeatedIdsAreAllKept) {
     EXPECT_EQ(p->conversations[1].status, "B");
 }
 
+// A row keeps its visitor, agent and last message apart from itself; a copy of it (the views and
+// the core copy rows) must still own all of it.
+TEST(ConversationsPage, ACopiedRowOwnsWhatItHolds) {
+    const auto p = page(R"({"conversations":[{"id":"c","status":"ACTIVE","updatedAt":"t",
+        "visitor":{"displayName":"Bea","site":{"name":"Shop"}},"assignedAgent":{"name":"Ada"},
+        "lastMessage":{"content":"hi"}}]})");
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->conversations.size(), 1u);
+    const auto& row = p->conversations[0];
+    auto copy = row;
+    EXPECT_EQ(copy, row);
+    copy.status = "CLOSED";
+    *copy.updated_at = "u";
+    copy.visitor->site->name = "Other";
+    copy.assigned_agent.reset();
+    copy.last_message->content = "bye";
+    EXPECT_EQ(row.status, "ACTIVE");
+    EXPECT_EQ(row.updated_at, std::string("t"));
+    EXPECT_EQ(row.visitor->site->name, "Shop");
+    ASSERT_TRUE(row.assigned_agent);
+    EXPECT_EQ(row.assigned_agent->name, "Ada");
+    EXPECT_EQ(row.last_message->content, "hi");
+    EXPECT_NE(copy, row);
+    copy = row;
+    EXPECT_EQ(copy, row);
+}
+
 TEST(ConversationsPage, PageLevelCases) {
     struct Case {
         const char* name;
