@@ -91,20 +91,6 @@ Element composer(Lang lang, const Workspace& ws) {
     return row;
 }
 
-// A draft of a few short lines stays well inside the banner's limit at the narrowest window; it
-// is shown as it is, since a scrolling area keeps a minimum height of its own (room for its bar)
-// that would leave a one-line draft in a box twice its height.
-bool fits_unscrolled(std::string_view text) {
-    constexpr std::size_t max_chars = 240, max_lines = 4;
-    std::size_t chars = 0, lines = 1;
-    for (const char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
-        if (c == '\n') ++lines;
-        if (chars > max_chars || lines > max_lines) return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<toolkit::Payload> composer_keys(const toolkit::KeyPress& key) {
@@ -126,16 +112,14 @@ Element draft_banner(Lang lang, const Draft& draft) {
     toolkit::Column words{.spacing = 4, .width = Length::fill()};
     words.children.push_back(
         parts::muted(label(lang, draft.low_confidence ? Key::DraftCheck : Key::Draft), 12));
-    toolkit::Text words_text{.content = block(draft.text), .size = 14, .width = Length::fill()};
-    if (fits_unscrolled(draft.text)) {
-        words.children.push_back(std::move(words_text));
-    } else {
-        words.children.push_back(
-            toolkit::Container{.child = toolkit::Scrollable{.child = std::move(words_text),
-                                                            .height = Length::shrink()},
-                               .width = Length::fill(),
-                               .max_height = draft_max_height});
-    }
+    // As high as the draft's lines, up to the limit; a longer draft scrolls.
+    words.children.push_back(toolkit::Container{
+        .child = toolkit::Scrollable{.child = toolkit::Text{.content = block(draft.text),
+                                                            .size = 14,
+                                                            .width = Length::fill()},
+                                     .height = Length::shrink()},
+        .width = Length::fill(),
+        .max_height = draft_max_height});
 
     toolkit::Row row{.spacing = 10, .width = Length::fill(), .align_y = Align::Center};
     row.children.push_back(std::move(words));

@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,82 @@ TEST(Layout, AContainerNarrowerThanItsParentGivesItsTextTheHeightOfTheLinesItSho
         // What follows starts below the box's last line.
         EXPECT_LE(label->mapTo(&host, QPoint(0, label->height())).y(),
                   below->mapTo(&host, QPoint(0, 0)).y());
+    }
+}
+
+// The window around a column of a heading, a scrolling list of lines that fills the room between,
+// and a footing.
+Element framed_list() {
+    std::vector<Element> lines;
+    for (int i = 0; i < 30; ++i)
+        lines.push_back(Text{.content = "Line " + std::to_string(i)});
+    return Column{.children = {Element(Text{.content = "heading"}).with_id("heading"),
+                               Element(Scrollable{.child = Column{.children = std::move(lines)}})
+                                   .with_id("scroll"),
+                               Element(Text{.content = "footing"}).with_id("footing")},
+                  .width = Length::fill(),
+                  .height = Length::fill()};
+}
+
+TEST(Layout, AFillingScrollableTakesTheRoomItIsGivenHoweverLittle) {
+    gui_app();
+    QWidget host;
+    qt::Renderer renderer(&host, [](Payload) {});
+    renderer.render(framed_list(), light_theme());
+    host.show();
+    for (const int height : {400, 60, 200}) {
+        SCOPED_TRACE(height);
+        host.resize(500, height);
+        QApplication::processEvents();
+        EXPECT_EQ(host.height(), height); // the area does not hold the window open
+        const auto* heading = label_named(host, "heading");
+        const auto* footing = label_named(host, "footing");
+        const auto* scroll = host.findChild<QScrollArea*>("scroll");
+        ASSERT_TRUE(heading && footing && scroll);
+        EXPECT_EQ(scroll->height(), host.height() - heading->height() - footing->height());
+        EXPECT_LE(footing->mapTo(&host, QPoint(0, footing->height())).y(), host.height());
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    }
+}
+
+TEST(Layout, AShrinkingScrollableIsAsHighAsItsContentUpToItsLimit) {
+    gui_app();
+    struct Case {
+        const char* name;
+        std::string text;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"one line", "Your order ships tomorrow.", false},
+        {"three lines", "Your order ships tomorrow.\nTracking follows.\nThanks!", false},
+        {"more lines than the limit holds", "a\nb\nc\nd\ne\nf\ng\nh\ni\nj", true},
+    };
+    constexpr int limit = 110;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        qt::Renderer renderer(&host, [](Payload) {});
+        Element text = Text{.content = c.text, .width = Length::fill()};
+        text.id = "text";
+        Element scroll = Scrollable{.child = std::move(text), .height = Length::shrink()};
+        scroll.id = "scroll";
+        Column column{.width = Length::fill()};
+        column.children.push_back(
+            Container{.child = std::move(scroll), .width = Length::fill(), .max_height = limit});
+        column.children.push_back(Element(Text{.content = "below"}).with_id("below"));
+        renderer.render(std::move(column), light_theme());
+        host.resize(500, 400);
+        host.show();
+        QApplication::processEvents();
+        const auto* label = label_named(host, "text");
+        const auto* below = label_named(host, "below");
+        const auto* area = host.findChild<QScrollArea*>("scroll");
+        ASSERT_TRUE(label && below && area);
+        const int content = label->heightForWidth(area->viewport()->width());
+        EXPECT_EQ(area->height(), std::min(content, limit));
+        EXPECT_EQ(area->verticalScrollBar()->maximum() > 0, c.scrolls);
+        EXPECT_EQ(below->mapTo(&host, QPoint(0, 0)).y(),
+                  area->mapTo(&host, QPoint(0, 0)).y() + area->height());
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,13 @@ TEST_F(Screens, SignInCardInBothThemesAndLanguages) {
                 EXPECT_EQ(button->isEnabled(), c.pressable);
                 EXPECT_EQ(password->echoMode(), QLineEdit::Password);
                 ASSERT_TRUE(window.runtime.screenshot(shot(name)));
+                // A scroll box around a text (the draft) is no taller than the text's lines.
+                for (const auto* area : window.runtime.window()->findChildren<QScrollArea*>()) {
+                    const auto* label = qobject_cast<const QLabel*>(area->widget());
+                    if (!area->isVisible() || !label) continue;
+                    EXPECT_LE(area->height(), label->heightForWidth(area->viewport()->width()))
+                        << label->text().left(40).toStdString();
+                }
                 // While busy, typing and Enter reach the core with nothing.
                 window.runtime.type(email_input_id, "x");
                 window.runtime.press_key(password_input_id, Qt::Key_Return);
@@ -389,6 +397,13 @@ TEST_F(Screens, InboxStatesInBothThemesAndLanguages) {
                 Still program(workspace(lang, ws, c.autostart), dark);
                 Window window(program);
                 ASSERT_TRUE(window.runtime.screenshot(shot(name)));
+                // A scroll box around a text (the draft) is no taller than the text's lines.
+                for (const auto* area : window.runtime.window()->findChildren<QScrollArea*>()) {
+                    const auto* label = qobject_cast<const QLabel*>(area->widget());
+                    if (!area->isVisible() || !label) continue;
+                    EXPECT_LE(area->height(), label->heightForWidth(area->viewport()->width()))
+                        << label->text().left(40).toStdString();
+                }
                 // No text from the service runs past its label: a long word breaks, and the
                 // label stays inside its column (a long name inside the sidebar).
                 for (const auto* label : window.runtime.window()->findChildren<QLabel*>()) {

@@ -454,33 +454,31 @@ TEST(DraftBanner, ShownForTheOfferedDraftWithItsButtons) {
     }
 }
 
-TEST(DraftBanner, ALongDraftScrollsInsideItsLimit) {
+TEST(DraftBanner, ADraftIsAsHighAsItsLinesAndScrollsPastItsLimit) {
     struct Case {
         const char* name;
         std::string text;
-        bool scrolls;
     };
     const Case cases[] = {
-        {"one line", "Your order ships tomorrow.", false},
-        {"many lines", "a\nb\nc\nd\ne\nf", true},
-        {"a long paragraph", std::string(600, 'w'), true},
+        {"one line", "Your order ships tomorrow."},
+        {"many lines", "a\nb\nc\nd\ne\nf"},
+        {"a long paragraph", std::string(600, 'w')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto e = draft_banner(Lang::English, Draft{.text = c.text, .for_message_id = "m5"});
         std::optional<float> limit;
-        bool scrolls = false;
+        std::optional<toolkit::Length> height;
         test::walk(e, [&](const Element& inner) {
-            if (const auto* box = std::get_if<toolkit::Container>(&inner.node);
-                box && std::holds_alternative<toolkit::Scrollable>(box->child->node)) {
-                scrolls = true;
+            const auto* box = std::get_if<toolkit::Container>(&inner.node);
+            if (!box) return;
+            if (const auto* scroll = std::get_if<toolkit::Scrollable>(&box->child->node)) {
                 limit = box->max_height;
+                height = scroll->height;
             }
         });
-        EXPECT_EQ(scrolls, c.scrolls);
-        if (c.scrolls) {
-            EXPECT_EQ(limit, 110.0f);
-        }
+        EXPECT_EQ(limit, 110.0f);
+        EXPECT_EQ(height, toolkit::Length::shrink());
     }
 }
 

@@ -419,6 +419,7 @@ void Renderer::update(Node& node, const Element& element) {
             } else if constexpr (std::is_same_v<T, Scrollable>) {
                 auto* scroll = static_cast<ScrollWidget*>(widget);
                 apply_size(node, n.width, n.height);
+                scroll->set_shrink(n.height.kind == Length::Kind::Shrink);
                 scroll->set_colors(colors_);
                 QWidget* before = node.children.empty() ? nullptr : node.children.front()->widget;
                 std::unique_ptr<Node> child =

@@ -519,6 +519,40 @@ void ScrollWidget::set_anchor_bottom(bool anchored) {
     }
 }
 
+void ScrollWidget::set_shrink(bool shrink) {
+    if (shrink == shrink_) return;
+    shrink_ = shrink;
+    updateGeometry();
+}
+
+bool ScrollWidget::hasHeightForWidth() const {
+    return shrink_ && widget();
+}
+
+int ScrollWidget::heightForWidth(int width) const {
+    const QWidget* content = widget();
+    if (!shrink_ || !content) return -1;
+    // Measured without the bar: the bar shows only when the content does not fit, and then the
+    // area scrolls whatever its height.
+    const int frame = 2 * frameWidth();
+    const int inner = std::max(width - frame, 0);
+    const int height = content->hasHeightForWidth() ? content->heightForWidth(inner)
+                                                    : content->sizeHint().height();
+    return std::max(height, 0) + frame;
+}
+
+QSize ScrollWidget::sizeHint() const {
+    QSize hint = QScrollArea::sizeHint();
+    if (shrink_ && widget()) hint.setHeight(heightForWidth(hint.width()));
+    return hint;
+}
+
+bool ScrollWidget::viewportEvent(QEvent* event) {
+    // The content asks for another size (a text changed): a shrinking area asks its parent again.
+    if (shrink_ && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::viewportEvent(event);
+}
+
 void ScrollWidget::set_colors(const InputColors& c) {
     if (colors_ == c) return;
     colors_ = c;

@@ -197,14 +197,27 @@ private:
 
 // A vertical scroll area. Anchored to the bottom it opens at the end and follows the end as the
 // content grows, until the agent scrolls up; scrolling back down to the end follows again.
+// It takes whatever height its parent gives it, with no minimum of its own (Qt's keeps room for
+// the bar's arrows); one that shrinks asks for its content's height at its width, so a short
+// content needs no more room than without the area, and a long one scrolls within the limits.
 class ScrollWidget : public QScrollArea {
     Q_OBJECT
 public:
     explicit ScrollWidget(QWidget* parent = nullptr);
     void set_anchor_bottom(bool anchored);
     void set_colors(const InputColors& colors);
+    void set_shrink(bool shrink);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {0, 0}; }
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    bool shrink_ = false;
     bool anchored_ = false;
     bool at_end_ = true;
     bool adjusting_ = false;
