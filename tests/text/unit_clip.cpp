@@ -114,5 +114,38 @@ TEST(Clip, LongWordsGetBreakOpportunities) {
         EXPECT_EQ(breakable(c.text), c.expected) << c.name;
 }
 
+// A break goes only where the two characters are drawn apart anyway: never between a letter and
+// its accent, inside an emoji sequence or a flag, or inside a word of a joining script. It then
+// comes at the next place that allows one.
+TEST(Clip, BreaksDoNotSplitWhatIsDrawnAsOne) {
+    const std::string z = "\u200B";
+    const std::string a11 = repeat("a", longest_word - 1);
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::string germany = "\U0001F1E9\U0001F1EA", france = "\U0001F1EB\U0001F1F7";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a combining accent stays on its letter", a11 + "e\u0301x", a11 + "e\u0301" + z + "x"},
+        {"two accents on one letter", a11 + "o\u0308\u0304x", a11 + "o\u0308\u0304" + z + "x"},
+        {"an emoji family stays whole", repeat("a", longest_word - 2) + family + "!",
+         repeat("a", longest_word - 2) + family + z + "!"},
+        {"a skin tone stays on its hand", a11 + "\U0001F44D\U0001F3FD!",
+         a11 + "\U0001F44D\U0001F3FD" + z + "!"},
+        {"a variation selector stays on its symbol", a11 + "\u2764\uFE0F!",
+         a11 + "\u2764\uFE0F" + z + "!"},
+        {"flags break between pairs only", a11 + germany + france, a11 + germany + z + france},
+        {"a Thai vowel mark stays on its consonant",
+         repeat("\u0E2A", longest_word - 1) + "\u0E27\u0E31\u0E2A",
+         repeat("\u0E2A", longest_word - 1) + "\u0E27\u0E31" + z + "\u0E2A"},
+        {"a Hindi word is not broken inside", repeat("\u0928\u092E\u0938\u094D\u0924\u0947", 3),
+         repeat("\u0928\u092E\u0938\u094D\u0924\u0947", 3)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(breakable(c.text), c.expected) << c.name;
+}
+
 } // namespace
 } // namespace bv::text
