@@ -1,6 +1,7 @@
 // The renderer against live widgets: what it keeps, what it replaces, and what it never touches.
 
 #include "gui_support.hpp"
+#include "toolkit/qt/renderer.hpp"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -572,6 +573,55 @@ TEST(Reconcile, APlainElementTakesOverFromALazyOneWithTheSameDigest) {
     // The same kind is updated in place; the equal digests of the two do not hide the change.
     EXPECT_EQ(runtime.find("slot"), label);
     EXPECT_EQ(label->text(), "plain");
+}
+
+TEST(Reconcile, TabFollowsTheOrderShownAfterChildrenMoveOrAreReplaced) {
+    gui_app();
+    QWidget host;
+    host.resize(360, 300);
+    qt::Renderer renderer(&host, [](Payload) {});
+    // Each name a button, but "-" a text in its place.
+    const auto row = [](const std::vector<std::string>& names) {
+        Row row{.spacing = 4};
+        for (const auto& name : names) {
+            if (name == "-") {
+                row.children.push_back(Element(Text{.content = "gap"}).with_key("gap"));
+            } else {
+                row.children.push_back(
+                    Element(Button{.child = Text{.content = name}, .on_press = Payload(name)})
+                        .with_id(name)
+                        .with_key(name));
+            }
+        }
+        return Element(std::move(row));
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"first", {"a", "-", "c", "d"}},
+        {"a text replaced by a new button", {"a", "b", "c", "d"}},
+        {"kept buttons moved", {"d", "b", "a", "c"}},
+        {"a new button first", {"e", "d", "b", "a", "c"}},
+    };
+    host.show();
+    host.activateWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.render(row(c.shown), light_theme());
+        QApplication::processEvents();
+        std::vector<std::string> buttons;
+        for (const auto& name : c.shown)
+            if (name != "-") buttons.push_back(name);
+        ASSERT_FALSE(buttons.empty());
+        host.findChild<QWidget*>(QString::fromStdString(buttons.front()))
+            ->setFocus(Qt::TabFocusReason);
+        for (std::size_t i = 1; i < buttons.size(); ++i)
+            EXPECT_EQ(tab(true), buttons[i]) << "forward from " << buttons[i - 1];
+        for (std::size_t i = buttons.size() - 1; i > 0; --i)
+            EXPECT_EQ(tab(false), buttons[i - 1]) << "backward from " << buttons[i];
+    }
 }
 
 } // namespace

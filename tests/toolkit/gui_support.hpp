@@ -6,6 +6,8 @@
 #include "toolkit/qt/runtime.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +80,18 @@ struct TestProgram : Program {
         return n;
     }
 };
+
+// Presses Tab (or Shift+Tab) where the keyboard focus is; returns the name of where it went.
+inline std::string tab(bool forward) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return {};
+    QKeyEvent press(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                    forward ? Qt::NoModifier : Qt::ShiftModifier);
+    QApplication::sendEvent(focus, &press);
+    QApplication::processEvents();
+    focus = QApplication::focusWidget();
+    return focus ? focus->objectName().toStdString() : std::string();
+}
 
 inline Payload no_command(const Payload&) {
     return {};

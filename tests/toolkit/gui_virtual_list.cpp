@@ -335,5 +335,52 @@ TEST(VirtualList, FocusMovingIntoARowOutOfViewBringsItIntoView) {
     EXPECT_GT(list->verticalScrollBar()->value(), 0);
 }
 
+TEST(VirtualList, TabVisitsTheRowsInTheirOrderThoughTheyAreBuiltAsTheListScrolls) {
+    gui_app();
+    QWidget host;
+    host.resize(360, 300);
+    qt::Renderer renderer(&host, [](Payload) {});
+    constexpr int count = 60;
+    std::vector<Element> rows;
+    for (int i = 0; i < count; ++i) {
+        const std::string key = "r" + std::to_string(i);
+        rows.push_back(Element(Button{.child = Text{.content = "Row " + std::to_string(i)},
+                                      .width = Length::fill(),
+                                      .on_press = Payload(i)})
+                           .with_id(key)
+                           .with_key(key));
+    }
+    Column column{.width = Length::fill(), .height = Length::fill()};
+    column.children.push_back(
+        Element(Button{.child = Text{.content = "Before"}, .on_press = Payload(-1)})
+            .with_id("before"));
+    column.children.push_back(Element(VirtualList{.children = std::move(rows)}).with_id("list"));
+    column.children.push_back(
+        Element(Button{.child = Text{.content = "After"}, .on_press = Payload(-2)})
+            .with_id("after"));
+    renderer.render(Element(std::move(column)), light_theme());
+    host.show();
+    host.activateWindow();
+    QApplication::processEvents();
+    auto* list = host.findChild<qt::VirtualListWidget*>("list");
+    ASSERT_NE(list, nullptr);
+    ASSERT_LT(list->built(), static_cast<std::size_t>(count)); // the rest are built by scrolling
+
+    // The order on screen: the button above, the list itself where it takes the focus (to
+    // scroll by keys), its rows from the first, the button below.
+    std::vector<std::string> order = {"before"};
+    if (list->focusPolicy() & Qt::TabFocus) order.push_back("list");
+    for (int i = 0; i < count; ++i)
+        order.push_back("r" + std::to_string(i));
+    order.push_back("after");
+
+    host.findChild<QWidget*>("before")->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), "before");
+    for (std::size_t i = 1; i < order.size(); ++i)
+        ASSERT_EQ(tab(true), order[i]) << "forward from " << order[i - 1];
+    for (std::size_t i = order.size() - 1; i > 0; --i)
+        ASSERT_EQ(tab(false), order[i - 1]) << "backward from " << order[i];
+}
+
 } // namespace
 } // namespace bv::toolkit::test

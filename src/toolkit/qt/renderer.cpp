@@ -3,6 +3,7 @@
 #include "toolkit/qt/box_layout.hpp"
 #include "toolkit/qt/convert.hpp"
 #include "toolkit/qt/flow_layout.hpp"
+#include "toolkit/qt/focus_order.hpp"
 #include "toolkit/qt/node.hpp"
 #include "toolkit/qt/virtual_list.hpp"
 
@@ -170,12 +171,16 @@ void Renderer::render(const Element& root, const Theme& theme) {
 
 void Renderer::render(const Element& root) {
     created_ = 0;
+    rearranged_ = false;
     QWidget* before = root_ ? root_->widget : nullptr;
     root_ = reconcile(std::move(root_), root, host_);
     if (root_->widget != before) {
         host_->layout()->addWidget(root_->widget);
         show_in(host_, root_->widget);
     }
+    // New widgets join the end of the Tab chain and moved ones keep their old place in it: put
+    // it back in the order the window shows them.
+    if (created_ > 0 || rearranged_) chain_focus(*root_, nullptr);
     theme_changed_ = false;
 }
 
@@ -553,6 +558,7 @@ void Renderer::sync_children(Node& node, Layout* layout, const std::vector<Eleme
     // place and leave the layout alone.
     Built built;
     if (update_children(node, layout, children, direction, cross, built)) return;
+    rearranged_ = true;
 
     auto& old = node.children;
     std::unordered_map<std::string_view, std::size_t> by_key;

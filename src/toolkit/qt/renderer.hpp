@@ -63,6 +63,8 @@ private:
     InputColors colors_{};
     std::unique_ptr<Node> root_;
     std::size_t created_ = 0;
+    // Children were added, removed or moved in this render.
+    bool rearranged_ = false;
     // Lists that build rows later hold on to this to know whether the renderer still lives.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,5 +1,7 @@
 #include "toolkit/qt/virtual_list.hpp"
 
+#include "toolkit/qt/focus_order.hpp"
+
 #include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
@@ -172,6 +174,7 @@ VirtualListWidget::Slot* VirtualListWidget::ensure(std::size_t index) {
     Slot& slot = it->second;
     QWidget* before = slot.node ? slot.node->widget : nullptr;
     slot.node = reconcile_(std::move(slot.node), rows_[index], viewport());
+    rebuilt_ = true;
     slot.index = index;
     slot.generation = generation_;
     slot.measure = true;
@@ -273,6 +276,13 @@ void VirtualListWidget::arrange() {
         slot.node->widget->setGeometry(left, tops_[slot.index] - y_, width, heights_[slot.index]);
     }
 
+    // Rows built now were made after the widgets around the list: without this, Tab would reach
+    // them only after everything else in the window.
+    if (rebuilt_) {
+        rebuilt_ = false;
+        chain_rows(focusPolicy() & Qt::TabFocus ? this : nullptr);
+    }
+
     adjusting_ = true;
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, max_scroll());
@@ -281,6 +291,19 @@ void VirtualListWidget::arrange() {
     adjusting_ = false;
     note_anchor();
     arranging_ = false;
+}
+
+QWidget* VirtualListWidget::chain_rows(QWidget* last) const {
+    std::vector<const Slot*> shown;
+    shown.reserve(slots_.size());
+    for (const auto& [id, slot] : slots_) {
+        if (slot.node && slot.index < rows_.size()) shown.push_back(&slot);
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const Slot* a, const Slot* b) { return a->index < b->index; });
+    for (const Slot* slot : shown)
+        last = chain_focus(*slot->node, last);
+    return last;
 }
 
 void VirtualListWidget::scrollContentsBy(int, int) {

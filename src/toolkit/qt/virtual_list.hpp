@@ -34,6 +34,9 @@ public:
 
     // How many rows have widgets now: those near the view, and any kept for its keyboard focus.
     std::size_t built() const { return slots_.size(); }
+    // Links the focusable widgets of the built rows into the Tab chain after `last`, row by row
+    // in the list's order; returns the last one linked, or `last`.
+    QWidget* chain_rows(QWidget* last) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -86,6 +89,7 @@ private:
     std::optional<std::size_t> anchor_index_;
     bool arranging_ = false;
     bool adjusting_ = false;
+    bool rebuilt_ = false; // rows were built or updated since their Tab order was last set
     std::optional<InputColors> colors_;
 };
 
