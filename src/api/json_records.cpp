@@ -126,6 +126,12 @@ void read_fields(Fields& f, ConversationDetail& r) {
     f.lenient("messages", r.messages);
     f.optional("metadata", r.metadata);
     f.lenient("internalNotes", r.internal_notes);
+    // Read by the same rules as the answer itself, so the text inside costs what the same
+    // metadata sent as an object costs.
+    if (r.metadata && r.metadata->is_string()) {
+        if (const auto inner = JsonTree::parse(r.metadata->get_ref<const std::string&>()))
+            r.metadata_from_text = inner->to_json(JsonTree::root);
+    }
 }
 
 void read_fields(Fields& f, DetailData& r) {

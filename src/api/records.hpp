@@ -155,8 +155,12 @@ struct ConversationDetail {
     std::optional<Visitor> visitor;
     std::optional<AgentRef> assigned_agent;
     std::vector<Message> messages;
-    std::optional<nlohmann::json> metadata; // kept untyped
+    std::optional<nlohmann::json> metadata; // kept untyped, as sent
     std::vector<Note> internal_notes;       // "internalNotes"
+    // Some services store the metadata as JSON text inside a JSON string. That text, parsed where
+    // the detail is read (on a worker), so that the window, which looks into the metadata on
+    // every rebuild, never parses it; none when `metadata` is no string or its text is no JSON.
+    std::optional<nlohmann::json> metadata_from_text;
     friend bool operator==(const ConversationDetail&, const ConversationDetail&) = default;
 };
 

@@ -68,10 +68,9 @@ std::optional<Draft> draft(const api::ConversationDetail& detail) {
     if (!detail.metadata) return std::nullopt;
     const auto& metadata = *detail.metadata;
     if (!metadata.is_string()) return read(detail, metadata);
-    // Some services store the metadata as JSON text inside a JSON string.
-    const auto parsed = json::parse(metadata.get_ref<const std::string&>(), nullptr, false);
-    if (parsed.is_discarded()) return std::nullopt;
-    return read(detail, parsed);
+    // Metadata stored as JSON text in a string was parsed when the detail was read.
+    if (!detail.metadata_from_text) return std::nullopt;
+    return read(detail, *detail.metadata_from_text);
 }
 
 std::optional<Draft> draft(const Workspace& workspace) {

@@ -2,7 +2,8 @@
 // The reply that the service's assistant (Draftsmith) drafted for the open conversation, read
 // from the conversation's free-form metadata, and the two arms of its banner: using the draft
 // puts it into the composer, hiding it hides it. Nothing is cached: the metadata is read again
-// whenever the draft is asked for, so a reloaded detail is always what counts.
+// whenever the draft is asked for, so a reloaded detail is always what counts. Metadata that came
+// as JSON text in a string is read in the form the reader parsed it into, never parsed here.
 
 #include "api/records.hpp"
 #include "core/message.hpp"

@@ -53,7 +53,8 @@ TEST(DetailData, ReadsAFullConversation) {
                                          {Attachment{"f1", "a.png", "Alpha.png", "image/png", 1024,
                                                      "https://u", "https://d"}}}},
                                 Json::parse(R"({"aiDraft":{"text":"x","confidence":0.4}})"),
-                                {Note{"n1", "note", "t", Person{"a1", "Ada", "ada@x"}}}};
+                                {Note{"n1", "note", "t", Person{"a1", "Ada", "ada@x"}}},
+                                std::nullopt};
     EXPECT_EQ(*d, expected);
 }
 
@@ -98,30 +99,44 @@ TEST(DetailData, ConversationLevelCases) {
     }
 }
 
-TEST(DetailData, MetadataIsKeptUntyped) {
+// Metadata is kept as sent. A string that holds JSON text is also read once into the value that
+// text stands for, by the answer's own rules, so that nothing parses it again later.
+TEST(DetailData, MetadataIsKeptUntypedAndJsonTextInAStringIsReadOnce) {
     struct Case {
         const char* name;
         const char* metadata;
         std::optional<Json> expected;
+        std::optional<Json> from_text;
     };
     const Case cases[] = {
-        {"null", "null", std::nullopt},
-        {"text", R"("draft")", Json("draft")},
-        {"number", "-1.5", Json(-1.5)},
-        {"flag", "false", Json(false)},
-        {"list", R"([1,"a",null])", Json::parse(R"([1,"a",null])")},
+        {"null", "null", std::nullopt, std::nullopt},
+        {"text", R"("draft")", Json("draft"), std::nullopt},
+        {"number", "-1.5", Json(-1.5), std::nullopt},
+        {"flag", "false", Json(false), std::nullopt},
+        {"list", R"([1,"a",null])", Json::parse(R"([1,"a",null])"), std::nullopt},
         {"object with a repeated key keeps the last", R"({"k":1,"j":2,"k":{"x":3}})",
-         Json::parse(R"({"j":2,"k":{"x":3}})")},
+         Json::parse(R"({"j":2,"k":{"x":3}})"), std::nullopt},
+        {"an object as JSON text", R"(" {\"ai\":{\"n\":[1,-2,3.5,\"\\u00e9\"]}}\n")",
+         Json(" {\"ai\":{\"n\":[1,-2,3.5,\"\\u00e9\"]}}\n"),
+         Json::parse(R"({"ai":{"n":[1,-2,3.5,"\u00e9"]}})")},
+        {"a number as JSON text", R"("42")", Json("42"), Json(42)},
+        {"JSON text with a repeated key keeps the last", R"("{\"k\":1,\"k\":2}")",
+         Json(R"({"k":1,"k":2})"), Json::parse(R"({"k":2})")},
+        {"text cut short", R"("{\"ai\": {")", Json(R"({"ai": {)"), std::nullopt},
+        {"text with more after the value", R"("{} x")", Json("{} x"), std::nullopt},
+        {"empty text", R"("")", Json(""), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto d = detail(std::string(R"({"id":"c","metadata":)") + c.metadata + "}");
         ASSERT_TRUE(d);
         EXPECT_EQ(d->metadata, c.expected);
+        EXPECT_EQ(d->metadata_from_text, c.from_text);
     }
     auto d = detail(R"({"id":"c"})");
     ASSERT_TRUE(d);
     EXPECT_FALSE(d->metadata);
+    EXPECT_FALSE(d->metadata_from_text);
 }
 
 // Each case is the middle of three messages; the first and the last always read.

@@ -1,10 +1,13 @@
 // The AI draft: which metadata offers one, how the hidden mark filters it, and the banner's two
 // arms.
 
+#include "api/reader.hpp"
 #include "core/draft.hpp"
 #include "fixtures.hpp"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace bv {
 namespace {
@@ -20,14 +23,17 @@ api::Message message(std::string id, std::string sender_type) {
 }
 
 // A thread of a visitor's question (v1), the assistant's greeting before it (a0) and a later
-// visitor message (v2), with the given metadata.
+// visitor message (v2), with the given metadata; read from the service's text, as every detail
+// reaches the program.
 api::ConversationDetail detail(std::optional<json> metadata) {
-    api::ConversationDetail d;
-    d.id = "c1";
-    d.status = "ACTIVE";
-    d.messages = {message("a0", "AI"), message("v1", "VISITOR"), message("v2", "visitor")};
-    d.metadata = std::move(metadata);
-    return d;
+    json conversation{{"id", "c1"}, {"status", "ACTIVE"}, {"messages", json::array()}};
+    for (const auto& m : {message("a0", "AI"), message("v1", "VISITOR"), message("v2", "visitor")})
+        conversation["messages"].push_back(
+            {{"id", m.id}, {"content", m.content}, {"senderType", m.sender_type}});
+    if (metadata) conversation["metadata"] = std::move(*metadata);
+    auto read = api::read_from_text<api::ConversationDetail>(conversation.dump());
+    if (!read) throw std::runtime_error("the detail does not read");
+    return std::move(*read);
 }
 
 json with_draft(json draft) {
@@ -86,6 +92,19 @@ TEST(Draft, IsOfferedOnlyForAFinishedUnsentDraftOfAnOpenQuestion) {
     for (const auto& c : cases) {
         EXPECT_EQ(draft(detail(c.metadata)), c.expected) << c.name;
     }
+}
+
+// The draft is read from the value that the reader parsed the string's text into, once; asking
+// for it, as every rebuild of the window does, parses nothing.
+TEST(Draft, MetadataTextIsReadInTheFormTheReaderParsedItInto) {
+    auto d = detail(json(with_draft(good()).dump()));
+    ASSERT_TRUE(d.metadata_from_text);
+    EXPECT_EQ(*d.metadata_from_text, with_draft(good()));
+    d.metadata = json(with_draft(changed("status", "PENDING")).dump());
+    EXPECT_EQ(draft(d), (Draft{.text = "Hello there", .for_message_id = "v1"}));
+    d.metadata_from_text = with_draft(changed("forMessageId", "v2"));
+    ASSERT_TRUE(draft(d));
+    EXPECT_EQ(draft(d)->for_message_id, "v2");
 }
 
 TEST(Draft, ATeamMessageAfterTheAnsweredOneWithdrawsIt) {
