@@ -2,6 +2,7 @@
 #include "realtime/session.hpp"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -36,14 +37,29 @@ private:
     bool done_ = false;
 };
 
+// What the stream's thread uses, owned by that thread alone.
+struct Work {
+    Identity identity;
+    api::Api api;
+    std::shared_ptr<toolkit::Sink> sink;
+    EventMap map;
+    Settings settings;
+};
+
 class LiveStream final : public toolkit::Stream {
 public:
     LiveStream(Identity identity, api::Api api, std::shared_ptr<toolkit::Sink> sink, EventMap map,
                Settings settings)
         : finished_(std::make_shared<Finished>()),
-          thread_([identity = std::move(identity), api = std::move(api), sink = std::move(sink),
-                   map, settings, finished = finished_](std::stop_token stop) {
-              reconnect_loop(identity, api, Output(sink, map, std::move(stop)), settings);
+          thread_([work = std::make_unique<Work>(Work{std::move(identity), std::move(api),
+                                                      std::move(sink), map, std::move(settings)}),
+                   finished = finished_](std::stop_token stop) mutable {
+              reconnect_loop(work->identity, work->api,
+                             Output(work->sink, work->map, std::move(stop)), work->settings);
+              // Let go of everything before saying so: tearing down the last clone of an HTTP
+              // client (its transfer thread, its connections) may take long on a busy machine,
+              // and the one dropping the stream, the GUI thread, joins once this is said.
+              work.reset();
               finished->set();
           }) {}
 

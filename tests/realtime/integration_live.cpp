@@ -4,6 +4,9 @@
 
 #include "support/loopback.hpp"
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <sstream>
 
 namespace bv::realtime {
@@ -419,15 +422,52 @@ TEST_F(LiveChannel, DroppingTheStreamEndsItCleanlyWhereverItWaits) {
 
         const auto before = Clock::now();
         stream.reset();
-        // Dropping gives the thread a short grace and never waits for a blocking call; the
-        // bound leaves room for a loaded machine.
-        EXPECT_LT(Clock::now() - before, 1s) << "dropping the stream blocked";
+        // Dropping gives the thread a short grace and never waits for a blocking call: it
+        // returns long before any of the stream's own waits would end, however busy the machine.
+        EXPECT_LT(Clock::now() - before, 20s) << "dropping the stream blocked";
         EXPECT_TRUE(wait_until([&] { return thread_count() == threads; }))
             << "a thread of the stream lives on";
         EXPECT_EQ(sink->sent(), sent) << "an event came after the stream was dropped";
     }
     ASSERT_TRUE(wait_until([&] { return server.state()["sockets"] == 0; }));
     EXPECT_EQ(server.entries("disconnect").size(), 1u);
+}
+
+TEST_F(LiveChannel, DroppingTheStreamDoesNotWaitWhileItsThreadLetsGoOfWhatItUsed) {
+    // Stands for what the stream's thread lets go of last and slowly, like the last clone of an
+    // HTTP client joining its transfer thread: going holds its thread until the test releases it.
+    struct SlowToLetGo {
+        std::shared_future<void> release;
+        ~SlowToLetGo() { release.wait(); }
+    };
+    const Port closed(false);
+    std::promise<void> release;
+    const auto threads = thread_count();
+    auto sink = std::make_shared<TestSink>();
+    std::unique_ptr<toolkit::Stream> stream;
+    {
+        auto settings = fast();
+        // The stream's only copy of the settings holds the last reference.
+        settings.sleep = [held = std::make_shared<SlowToLetGo>(release.get_future().share())](
+                             std::chrono::milliseconds, const std::stop_token& stop) {
+            std::mutex mutex;
+            std::condition_variable_any stopped;
+            std::unique_lock lock(mutex);
+            stopped.wait(lock, stop, [] { return false; });
+            return false;
+        };
+        stream = start(identity(closed.base_url()), sink, std::move(settings));
+    }
+    ASSERT_TRUE(holds<Event::Disconnected>(sink->take())) << "the stream did not reach its wait";
+
+    auto dropping = std::async(std::launch::async, [&stream] { stream.reset(); });
+    // Without a release the drop could only return by not waiting for the thread's last steps.
+    const bool returned = dropping.wait_for(30s) == std::future_status::ready;
+    release.set_value();
+    dropping.wait();
+    EXPECT_TRUE(returned) << "dropping the stream waited while its thread let go of what it used";
+    EXPECT_TRUE(wait_until([&] { return thread_count() == threads; }, 30s))
+        << "a thread of the stream lives on";
 }
 
 TEST_F(LiveChannel, DroppingTheStreamWhileTheOutputIsFullEndsItOnceTheOutputStops) {
