@@ -133,9 +133,10 @@ Result<std::string> Api::exchange(Request request) const {
 }
 
 Result<std::vector<std::uint8_t>> Api::download(std::string_view link, std::size_t limit) const {
-    if (!client_ || !is_https_with_host(link)) return std::unexpected(of(ApiError::Kind::Network));
+    if (!client_) return std::unexpected(of(ApiError::Kind::Network));
     Outcome outcome;
     try {
+        if (!is_https_with_host(link)) return std::unexpected(of(ApiError::Kind::Network));
         Transfer transfer;
         transfer.url = std::string(link);
         transfer.https_only = true;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,12 @@ public:
     Result<std::string> exchange(Request request) const;
 
 private:
+    // Builds an endpoint's request with `build` and sends it. Without the memory to build it (its
+    // URL, its body) nothing is sent and the call ends in Network, like any request that could
+    // not be built; the exception never leaves the call.
+    template <class T, class Build>
+    Result<T> call(Build&& build) const;
+
     std::shared_ptr<Client> client_;
     std::string base_url_;
 };
@@ -103,6 +110,17 @@ Result<T> Api::send(Request request) const {
     if (!body) return std::unexpected(body.error());
     if (auto data = read_payload<T>(*body)) return std::move(*data);
     return std::unexpected(ApiError::of(ApiError::Kind::Invalid));
+}
+
+template <class T, class Build>
+Result<T> Api::call(Build&& build) const {
+    std::optional<Request> request;
+    try {
+        request.emplace(build());
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(ApiError::of(ApiError::Kind::Network));
+    }
+    return send<T>(std::move(*request));
 }
 
 // The conversation id with everything but ASCII letters, digits, "_" and "-" removed.

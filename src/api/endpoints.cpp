@@ -52,15 +52,18 @@ std::string conversation_url(const std::string& base, std::string_view id, std::
 } // namespace
 
 Result<ConversationsPage> Api::conversations(std::string_view token, StatusFilter filter) const {
-    return send<ConversationsPage>({"GET",
-                                    base_url_ + "/api/agent/conversations?" + list_query(filter),
-                                    std::string(token),
-                                    {}});
+    return call<ConversationsPage>([&] {
+        return Request{"GET",
+                       base_url_ + "/api/agent/conversations?" + list_query(filter),
+                       std::string(token),
+                       {}};
+    });
 }
 
 Result<ConversationDetail> Api::detail(std::string_view token, std::string_view id) const {
-    auto data =
-        send<DetailData>({"GET", conversation_url(base_url_, id, ""), std::string(token), {}});
+    auto data = call<DetailData>([&] {
+        return Request{"GET", conversation_url(base_url_, id, ""), std::string(token), {}};
+    });
     if (!data) return std::unexpected(data.error());
     if (!data->conversation) return std::unexpected(ApiError::of(ApiError::Kind::Invalid));
     return std::move(*data->conversation);
@@ -68,60 +71,76 @@ Result<ConversationDetail> Api::detail(std::string_view token, std::string_view 
 
 Result<Message> Api::send_text(std::string_view token, std::string_view id,
                                std::string_view text) const {
-    auto data = send<SentData>({"POST", conversation_url(base_url_, id, "/messages"),
-                                std::string(token), json({{"content", text}})});
+    auto data = call<SentData>([&] {
+        return Request{"POST", conversation_url(base_url_, id, "/messages"), std::string(token),
+                       json({{"content", text}})};
+    });
     if (!data) return std::unexpected(data.error());
     return std::move(data->message);
 }
 
 Result<Message> Api::send_files(std::string_view token, std::string_view id, std::string_view text,
                                 const std::vector<files::Outgoing>& files) const {
-    auto data = send<SentData>({"POST", conversation_url(base_url_, id, "/messages"),
-                                std::string(token), Request::Form{std::string(text), files}});
+    auto data = call<SentData>([&] {
+        return Request{"POST", conversation_url(base_url_, id, "/messages"), std::string(token),
+                       Request::Form{std::string(text), files}};
+    });
     if (!data) return std::unexpected(data.error());
     return std::move(data->message);
 }
 
 Result<void> Api::set_status(std::string_view token, std::string_view id,
                              ConversationStatus status) const {
-    return drop(send<Dropped>({"PUT", conversation_url(base_url_, id, "/status"),
-                               std::string(token), json({{"status", wire(status)}})}));
+    return drop(call<Dropped>([&] {
+        return Request{"PUT", conversation_url(base_url_, id, "/status"), std::string(token),
+                       json({{"status", wire(status)}})};
+    }));
 }
 
 Result<void> Api::assign(std::string_view token, std::string_view id,
                          std::string_view agent_id) const {
-    return drop(send<Dropped>({"POST", conversation_url(base_url_, id, "/assign"),
-                               std::string(token), json({{"agentId", agent_id}})}));
+    return drop(call<Dropped>([&] {
+        return Request{"POST", conversation_url(base_url_, id, "/assign"), std::string(token),
+                       json({{"agentId", agent_id}})};
+    }));
 }
 
 Result<void> Api::mark_read(std::string_view token, std::string_view id) const {
-    return drop(send<Dropped>(
-        {"POST", conversation_url(base_url_, id, "/mark-read"), std::string(token), {}}));
+    return drop(call<Dropped>([&] {
+        return Request{
+            "POST", conversation_url(base_url_, id, "/mark-read"), std::string(token), {}};
+    }));
 }
 
 Result<std::vector<CollabMessage>> Api::collab(std::string_view token, std::string_view id) const {
-    auto data = send<CollabData>(
-        {"GET", conversation_url(base_url_, id, "/collab"), std::string(token), {}});
+    auto data = call<CollabData>([&] {
+        return Request{"GET", conversation_url(base_url_, id, "/collab"), std::string(token), {}};
+    });
     if (!data) return std::unexpected(data.error());
     return std::move(data->messages);
 }
 
 Result<void> Api::collab_read(std::string_view token, std::string_view id) const {
-    return drop(send<Dropped>(
-        {"POST", conversation_url(base_url_, id, "/collab/read"), std::string(token), {}}));
+    return drop(call<Dropped>([&] {
+        return Request{
+            "POST", conversation_url(base_url_, id, "/collab/read"), std::string(token), {}};
+    }));
 }
 
 Result<void> Api::post_content(std::string_view token, std::string_view id, std::string_view kind,
                                std::string_view content) const {
-    return drop(send<Dropped>({"POST", conversation_url(base_url_, id, "/" + std::string(kind)),
-                               std::string(token), json({{"content", content}})}));
+    return drop(call<Dropped>([&] {
+        return Request{"POST", conversation_url(base_url_, id, "/" + std::string(kind)),
+                       std::string(token), json({{"content", content}})};
+    }));
 }
 
 Result<std::string> Api::translate(std::string_view token, std::string_view message_id,
                                    std::string_view language) const {
-    auto data = send<TranslationData>(
-        {"POST", base_url_ + "/api/agent/messages/translate", std::string(token),
-         json({{"messageId", message_id}, {"targetLanguage", language}})});
+    auto data = call<TranslationData>([&] {
+        return Request{"POST", base_url_ + "/api/agent/messages/translate", std::string(token),
+                       json({{"messageId", message_id}, {"targetLanguage", language}})};
+    });
     if (!data) return std::unexpected(data.error());
     return std::move(data->translated_text);
 }

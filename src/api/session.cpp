@@ -27,9 +27,11 @@ Result<Session> session_for(std::string token, User user, std::optional<std::str
 }
 
 Result<Session> Api::login(std::string_view email, std::string_view password) const {
-    Request request{"POST", base_url_ + "/api/auth/login", std::nullopt,
-                    Request::Json{compact_object({{"email", email}, {"password", password}})}};
-    auto data = send<LoginData>(std::move(request));
+    // The body, which holds the password, is made last: nothing that could fail comes after it.
+    auto data = call<LoginData>([&] {
+        return Request{"POST", base_url_ + "/api/auth/login", std::nullopt,
+                       Request::Json{compact_object({{"email", email}, {"password", password}})}};
+    });
     if (!data) {
         const auto error = data.error();
         if (error.kind == ApiError::Kind::Unauthorized || error == ApiError::http(400))
@@ -41,10 +43,15 @@ Result<Session> Api::login(std::string_view email, std::string_view password) co
 }
 
 Result<Session> Api::restore(std::string_view token) const {
-    Request request{"GET", base_url_ + "/api/auth/me", std::string(token), {}};
-    auto data = send<MeData>(std::move(request));
+    auto data = call<MeData>([&] {
+        return Request{"GET", base_url_ + "/api/auth/me", std::string(token), {}};
+    });
     if (!data) return std::unexpected(data.error());
-    return session_for(std::string(token), std::move(data->user), tenant_id_of(data->tenant));
+    try {
+        return session_for(std::string(token), std::move(data->user), tenant_id_of(data->tenant));
+    } catch (const std::bad_alloc&) { // no room left to keep the session: the answer is unusable
+        return std::unexpected(ApiError::of(ApiError::Kind::Invalid));
+    }
 }
 
 } // namespace bv::api

@@ -5,10 +5,16 @@
 //   fault_probe <base-url> page <path> [<MiB of address space left>]
 //   fault_probe <base-url> download <path>
 //   fault_probe <base-url> login
+//   fault_probe <base-url> reply|detail <bytes> [<MiB of address space left>]
+//
+// reply sends a reply of <bytes> letters; detail asks for a conversation whose id is <bytes>
+// slashes, which the URL drops but whose cleaning takes room for them. Both texts are made before
+// the limit, so that only building the request needs the room.
 //
 // Prints "outcome ..." and the resident memory before the call and at its peak, in KiB:
 // "outcome rows <n>" or "outcome error <kind> <status>" for a page or download (the download's
-// size as rows), and for a sign-in "outcome session" or the error, then "before <n>" (copies of
+// size as rows), "outcome sent" or "outcome detail" or the error for a reply or detail, and for a
+// sign-in "outcome session" or the error, then "before <n>" (copies of
 // the password found while its text was still held) and "after <n>" (copies found once the call
 // is over). A process that aborts prints nothing and fails the test.
 
@@ -154,6 +160,9 @@ int main(int argc, char** argv) {
     }
     if (argc < 4) return 2;
     const std::string path = argv[3];
+    std::string long_text;
+    if (mode == "reply" || mode == "detail")
+        long_text.assign(std::stoul(path), mode == "reply" ? 'x' : '/');
     if (argc > 4) {
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer's allocator reserves far more address space than it hands out and aborts
@@ -180,6 +189,18 @@ int main(int argc, char** argv) {
             std::printf("outcome rows %zu\n", bytes->size());
         else
             print_error(bytes.error());
+    } else if (mode == "reply") {
+        const auto sent = api.send_text("tok", "c1", long_text);
+        if (sent)
+            std::printf("outcome sent\n");
+        else
+            print_error(sent.error());
+    } else if (mode == "detail") {
+        const auto detail = api.detail("tok", long_text);
+        if (detail)
+            std::printf("outcome detail\n");
+        else
+            print_error(detail.error());
     } else {
         return 2;
     }

@@ -279,16 +279,27 @@ TEST_F(Faults, ALongListIsReadWholeAtAFewTimesItsSize) {
 
 // With too little memory left, the call ends in an error value, never in an abort: while the
 // body arrives (the buffer for its announced length, or its growth in chunks), and while it is
-// read into records.
+// read into records. A request that cannot be built for lack of memory (a reply's body, a
+// conversation's URL) is not sent and ends like any request that could not be built.
 TEST_F(Faults, LackOfMemoryEndsTheCallInAnError) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
+        std::string outcome;
     };
+    const std::string twelve_mib = std::to_string(12 << 20);
     const Case cases[] = {
-        {"buffer for an announced 12 MiB", {"page", "/declared/" + std::to_string(12 << 20), "4"}},
-        {"12 MiB arriving in chunks", {"page", "/chunked/" + std::to_string(12 << 20), "4"}},
-        {"records of 20,000 rows", {"page", "/rows", std::to_string(list_bytes / (1 << 20) + 2)}},
+        {"buffer for an announced 12 MiB",
+         {"page", "/declared/" + twelve_mib, "4"},
+         "error Invalid 0"},
+        {"12 MiB arriving in chunks", {"page", "/chunked/" + twelve_mib, "4"}, "error Invalid 0"},
+        {"records of 20,000 rows",
+         {"page", "/rows", std::to_string(list_bytes / (1 << 20) + 2)},
+         "error Invalid 0"},
+        {"the body of a reply of 12 MiB", {"reply", twelve_mib, "4"}, "error Network 0"},
+        {"cleaning a conversation id of 12 MiB for its URL",
+         {"detail", twelve_mib, "4"},
+         "error Network 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,7 +308,14 @@ TEST_F(Faults, LackOfMemoryEndsTheCallInAnError) {
         const auto probe = run_probe(args);
         ASSERT_TRUE(probe.exited);
         if (probe.outcome() == "skip") GTEST_SKIP() << "address-space limits under a sanitizer";
-        EXPECT_EQ(probe.outcome(), "error Invalid 0");
+        EXPECT_EQ(probe.outcome(), c.outcome);
+    }
+    // With the room to build them, the same requests go out (the service answers them 404).
+    for (const char* mode : {"reply", "detail"}) {
+        SCOPED_TRACE(mode);
+        const auto probe = run_probe({server.base(), mode, twelve_mib});
+        ASSERT_TRUE(probe.exited);
+        EXPECT_EQ(probe.outcome(), "error HttpStatus 404");
     }
 }
 
