@@ -43,24 +43,32 @@ bool BoxLayout::shortened(int width, std::vector<int>& widths) const {
     const QMargins margins = contentsMargins();
     const int room = width - margins.left() - margins.right();
     const int n = count();
-    widths.assign(static_cast<std::size_t>(n), 0);
-    std::vector<int> minimums(static_cast<std::size_t>(n), 0);
-    std::vector<int> order;
-    order.reserve(static_cast<std::size_t>(n));
-    int hints = 0, least = 0;
+    // Layouts ask often and a row is rarely short: find out before setting anything up.
+    int hints = 0, least = 0, shown = 0;
     for (int i = 0; i < n; ++i) {
         const QLayoutItem* item = itemAt(i);
         if (item->isEmpty()) continue; // hidden children and the packing stretch take no room
+        const int hint = item->sizeHint().width();
+        hints += hint;
+        least += std::min(item->minimumSize().width(), hint);
+        ++shown;
+    }
+    const int gaps = shown > 1 ? gap * (shown - 1) : 0;
+    int shortfall = hints + gaps - room;
+    if (shortfall <= 0 || least + gaps > room) return false;
+
+    widths.assign(static_cast<std::size_t>(n), 0);
+    std::vector<int> minimums(static_cast<std::size_t>(n), 0);
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(shown));
+    for (int i = 0; i < n; ++i) {
+        const QLayoutItem* item = itemAt(i);
+        if (item->isEmpty()) continue;
         const auto at = static_cast<std::size_t>(i);
         widths[at] = item->sizeHint().width();
         minimums[at] = std::min(item->minimumSize().width(), widths[at]);
-        hints += widths[at];
-        least += minimums[at];
         order.push_back(i);
     }
-    const int gaps = order.size() > 1 ? gap * static_cast<int>(order.size() - 1) : 0;
-    int shortfall = hints + gaps - room;
-    if (shortfall <= 0 || least + gaps > room) return false;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return widths[static_cast<std::size_t>(a)] > widths[static_cast<std::size_t>(b)];
     });
