@@ -212,7 +212,9 @@ private:
 // - Heights: a row that has been on screen counts with its measured height; one never built
 //   counts as `estimated_height` (make it near the usual row to keep the scroll bar steady).
 // - Scroll position: a rebuild keeps the first row in view where it was on screen, whatever
-//   changed above or below it (a keystroke elsewhere, a tick, a preview arriving above).
+//   changed above or below it (a keystroke elsewhere, a tick, a preview arriving above). A list
+//   not anchored to the bottom whose view is at its very top stays at the top instead, so rows
+//   arriving or moving there are seen.
 // - `anchor_bottom`: opens on the last row and stays at the end as rows arrive, as long as the
 //   agent was at the end; scrolled up, the view stays on what the agent reads.
 // - A row holding the keyboard focus keeps its widgets even when scrolled far away; focus

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -182,6 +184,64 @@ TEST(VirtualList, ARebuildKeepsTheRowsInViewWhereTheyAreWhateverChangesAroundThe
         screen.render();
         EXPECT_EQ(screen.top_of(reading), top);
         EXPECT_EQ(screen.row(reading), widget); // kept, not made again
+    }
+}
+
+TEST(VirtualList, AtItsVeryTopItShowsRowsArrivingAboveButScrolledDownTheRowInViewStays) {
+    struct Case {
+        const char* name;
+        bool anchor_bottom;
+        int scroll; // from the top; -1: from the end
+        std::function<void(std::vector<Item>&)> change;
+        bool stays_at_top; // else the first row in view keeps its place
+    };
+    // Taller than the estimate, so that its measured height moves the rows below it.
+    const Item arriving{"new", "New conversation", 3};
+    auto insert_first = [&](std::vector<Item>& v) { v.insert(v.begin(), arriving); };
+    auto move_to_first = [](std::vector<Item>& v) {
+        std::rotate(v.begin(), v.begin() + 7, v.begin() + 8);
+    };
+    const Case cases[] = {
+        {"at the top, a row arrives first", false, 0, insert_first, true},
+        {"at the top, a row moves to the first place", false, 0, move_to_first, true},
+        {"scrolled down a little, a row arrives first", false, 10, insert_first, false},
+        {"scrolled far down, a row moves to the first place", false, 900, move_to_first, false},
+        // A thread scrolled back to its oldest message: older ones arriving do not move it.
+        {"anchored to the bottom and at its top, a row arrives first", true, 0, insert_first,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen;
+        screen.list.anchor_bottom = c.anchor_bottom;
+        screen.list.items = items(200);
+        screen.render();
+        screen.bar()->setValue(c.scroll);
+        QApplication::processEvents();
+        // Rows measured as they come into view may shift it a little, never back to the top.
+        ASSERT_EQ(screen.bar()->value() == 0, c.scroll == 0);
+        std::string reading;
+        for (int i = 0; i < 200 && reading.empty(); ++i) {
+            const std::string key = "m" + std::to_string(i);
+            if (auto top = screen.top_of(key); top && *top >= 0) reading = key;
+        }
+        ASSERT_FALSE(reading.empty());
+        const int top = *screen.top_of(reading);
+
+        c.change(screen.list.items);
+        screen.render();
+        ASSERT_FALSE(screen.list.items.empty());
+        const std::string first = screen.list.items.front().key;
+        if (c.stays_at_top) {
+            EXPECT_EQ(screen.bar()->value(), 0);
+            ASSERT_TRUE(screen.row(first));
+            EXPECT_EQ(screen.top_of(first), 0);
+            EXPECT_LE(*screen.top_of(first) + screen.row(first)->height(),
+                      screen.widget()->viewport()->height());
+        } else {
+            EXPECT_EQ(screen.top_of(reading), top);
+            EXPECT_FALSE(screen.in_view(first));
+        }
     }
 }
 

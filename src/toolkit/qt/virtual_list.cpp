@@ -211,6 +211,10 @@ void VirtualListWidget::arrange() {
     const int width = std::max(1, viewport()->width() - px(padding_.left) - px(padding_.right));
     const int margin = margin_of(view_height);
     std::size_t first = 0, last = 0; // the rows to build: [first, last)
+    // A list shown from its very top stays there when rows arrive or move above the first one in
+    // view, so that a new first row is seen at once: the mirror of a bottom-anchored list
+    // following its end. Scrolled down, the first row in view keeps its place instead.
+    const bool at_start = !anchor_bottom_ && y_ <= 0;
     // Measuring rows changes the offsets of those below them and perhaps the scroll offset, and
     // with them which rows are in view: repeat until the heights settle.
     for (int pass = 0; pass < 6 && n > 0; ++pass) {
@@ -218,6 +222,8 @@ void VirtualListWidget::arrange() {
         int y = y_;
         if (anchor_bottom_ && at_end_) {
             y = max_scroll();
+        } else if (at_start) {
+            y = 0;
         } else if (anchor_index_ && *anchor_index_ < n) {
             y = tops_[*anchor_index_] + anchor_delta_;
         }
