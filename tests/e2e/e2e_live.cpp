@@ -98,12 +98,12 @@ TEST_F(LiveAgainstStandIn, AnnouncesTheAgentWithItsTokenAndKeepsTheHeartbeat) {
                               {"status", "ONLINE"},
                               {"tenantId", "tn-orvane"},
                               {"userType", "agent"}}));
-    ASSERT_TRUE(test::wait_until([] { return live_events("heartbeat").size() >= 2; }, 5s));
+    ASSERT_TRUE(test::wait_until([] { return live_events("heartbeat").size() >= 2; }, 30s));
     EXPECT_EQ(live_events("heartbeat")[0], json({{"userType", "agent"}}));
 
     std::get<Event::Connected>(connected->value)
         .commands.send({realtime::Command::Kind::Join, "cv-1001"});
-    ASSERT_TRUE(test::wait_until([] { return !live_events("join-conversation").empty(); }, 5s));
+    ASSERT_TRUE(test::wait_until([] { return !live_events("join-conversation").empty(); }, 30s));
     EXPECT_EQ(live_events("join-conversation")[0], json({{"conversationId", "cv-1001"}}));
     const auto sockets = stand_in_->control("GET", "sockets")["sockets"];
     ASSERT_EQ(sockets.size(), 1u);

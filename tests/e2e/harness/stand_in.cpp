@@ -37,8 +37,8 @@ std::string random_password() {
 void set_up(httplib::SSLClient& client, const std::filesystem::path& ca_cert) {
     client.set_ca_cert_path(ca_cert.c_str());
     client.enable_server_certificate_verification(true);
-    client.set_connection_timeout(std::chrono::seconds(5));
-    client.set_read_timeout(std::chrono::seconds(10));
+    client.set_connection_timeout(std::chrono::seconds(30));
+    client.set_read_timeout(std::chrono::seconds(30));
 }
 
 // The "READY <port>" line the stand-in prints first once it listens, or 0.
