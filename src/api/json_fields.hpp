@@ -86,16 +86,15 @@ public:
             ok_ = false;
     }
 
-    // The same for a value held apart.
+    // The same for a value held apart, read in the place where it is kept.
     template <class T>
     void optional(std::string_view key, Held<T>& out) {
         auto v = find(key);
         if (!v || v->is(JsonTree::Kind::Null)) return;
-        T value{};
-        if (read_value(*v, value))
-            out = std::move(value);
-        else
+        if (!read_value(*v, out.emplace())) {
+            out.reset();
             ok_ = false;
+        }
     }
 
     template <class T>
