@@ -67,8 +67,8 @@ Task App::enter(api::Session session) {
 
 Task App::fail(api::ApiError error) {
     if (error.kind == api::ApiError::Kind::Unauthorized) {
-        screen = Screen::sign_in(i18n::Key::SessionExpired);
-        return perform(command::ForgetSession{});
+        auto focus = session::show_card(*this, i18n::Key::SessionExpired);
+        return batch({perform(command::ForgetSession{}), std::move(focus)});
     }
     if (auto* ws = screen.workspace()) ws->error = session::error_key(error);
     return Task::none();

@@ -44,6 +44,7 @@ Task open(App& app, Message::OpenConversation message) {
     }
     ws->selected_id = message.id;
     clear_open(*ws);
+    ws->focus_composer = true;
     // The badge goes at once, so the unread sum drops before any answer arrives.
     for (auto& row : ws->conversations) {
         if (row.id == message.id) {
@@ -63,7 +64,12 @@ Task detail_loaded(App& app, Message::DetailLoaded message) {
     if (!is_open(*ws, message.id)) return Task::none(); // another conversation was opened
     if (!message.result) return app.fail(message.result.error());
     ws->detail = std::move(**message.result);
-    return app.load_previews();
+    auto previews = app.load_previews();
+    // Only the first thread after the agent's opening: reloads and live updates leave the focus
+    // where the agent has it.
+    if (!std::exchange(ws->focus_composer, false)) return previews;
+    if (previews.is_none()) return focus_widget(composer_id);
+    return batch({std::move(previews), focus_widget(composer_id)});
 }
 
 Task toggle_panel(App& app, Message::TogglePanel message) {

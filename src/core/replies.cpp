@@ -92,6 +92,8 @@ Task action_done(App& app, Message::ActionDone message) {
 
 Task side_input(App& app, Message::SideInput message) {
     auto* ws = app.screen.workspace();
+    // The agent types here: the thread arriving later does not take the focus away.
+    ws->focus_composer = false;
     if (ws->side_busy) return Task::none(); // the text on its way stays as it was sent
     ws->side_input = std::move(message.text);
     return Task::none();

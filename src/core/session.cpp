@@ -34,17 +34,23 @@ i18n::Key error_key(const api::ApiError& error) {
     return i18n::Key::SomethingWrong;
 }
 
+Task show_card(App& app, std::optional<i18n::Key> error) {
+    app.screen = Screen::sign_in(error);
+    return focus_card(*app.screen.login());
+}
+
+Task focus_card(const Login& login) {
+    return focus_widget(text::trim(login.email).empty() ? email_input_id : password_input_id);
+}
+
 Task restored(App& app, Message::Restored message) {
-    if (!message.result) {
-        app.screen = Screen::sign_in();
-        return Task::none();
-    }
+    if (!message.result) return show_card(app);
     if (*message.result) return app.enter(std::move(**message.result));
     const auto error = message.result->error();
-    app.screen = Screen::sign_in(error_key(error));
+    auto focus = show_card(app, error_key(error));
     // An unreachable service says nothing about the token: keep it for the next start.
-    if (error.kind == api::ApiError::Kind::Network) return Task::none();
-    return perform(command::ForgetSession{});
+    if (error.kind == api::ApiError::Kind::Network) return focus;
+    return batch({perform(command::ForgetSession{}), std::move(focus)});
 }
 
 Task email_changed(App& app, Message::EmailChanged message) {
@@ -86,12 +92,14 @@ Task signed_in(App& app, Message::SignedIn message) {
     login->busy = false;
     api::wipe(login->password);
     login->error = error_key(message.result.error());
-    return Task::none();
+    // The card's fields were disabled while the request ran, so the focus left them: it goes back
+    // to the emptied password under the address typed.
+    return focus_card(*login);
 }
 
 Task sign_out(App& app) {
-    app.screen = Screen::sign_in();
-    return perform(command::ClearToken{});
+    auto focus = show_card(app);
+    return batch({perform(command::ClearToken{}), std::move(focus)});
 }
 
 Task close_requested(const App& app, Message::CloseRequested) {

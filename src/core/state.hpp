@@ -89,6 +89,9 @@ struct Workspace {
     bool sending = false;     // a reply is in flight
     bool action_busy = false; // a status change or take-over is in flight
     bool side_busy = false;   // a team message or note is in flight
+    // The agent opened the conversation: its composer takes the keyboard focus when its thread
+    // first shows, unless the agent has begun typing elsewhere by then.
+    bool focus_composer = false;
     ConnectionState connection = ConnectionState::Connecting;
     std::optional<PanelKind> panel;
     StatusFilter filter = StatusFilter::All;

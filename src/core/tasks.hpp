@@ -2,6 +2,7 @@
 // Shorthands for the tasks the core returns.
 
 #include "core/command.hpp"
+#include "core/fields.hpp"
 #include "core/message.hpp"
 #include "toolkit/payload.hpp"
 #include "toolkit/task.hpp"
@@ -23,6 +24,12 @@ inline toolkit::Task deliver(Message message) {
 
 inline toolkit::Task act(toolkit::Action::Kind kind) {
     return toolkit::Task::act(toolkit::Action{.kind = kind, .text = {}, .on_appearance = nullptr});
+}
+
+// The keyboard focus into the field `id` (see core/fields.hpp) once the view is rendered.
+inline toolkit::Task focus_widget(const char* id) {
+    return toolkit::Task::act(toolkit::Action{
+        .kind = toolkit::Action::Kind::FocusWidget, .text = id, .on_appearance = nullptr});
 }
 
 inline toolkit::Task batch(std::vector<toolkit::Task> tasks) {

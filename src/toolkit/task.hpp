@@ -22,6 +22,7 @@ struct Action {
         Minimise,        // the main window
         Unminimise,      // the main window
         Focus,           // raise and activate the main window
+        FocusWidget,     // the keyboard focus into the widget of the element whose id is `text`
         WriteClipboard,  // `text`
         QueryAppearance, // answer through `on_appearance`
         Quit,            // end the event loop

@@ -5,6 +5,7 @@
 
 #include "api/records.hpp"
 #include "core/draft.hpp"
+#include "core/fields.hpp"
 #include "core/message.hpp"
 #include "core/state.hpp"
 #include "files/preview.hpp"
@@ -19,8 +20,8 @@
 
 namespace bv::ui {
 
-// Widget id of the composer, for focus and GUI tests.
-inline constexpr const char* composer_id = "composer";
+// Widget ids of the pane's controls, for focus and GUI tests.
+using bv::composer_id;
 inline constexpr const char* send_button_id = "send";
 inline constexpr const char* attach_button_id = "attach";
 inline constexpr const char* message_list_id = "thread";

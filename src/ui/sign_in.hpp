@@ -2,6 +2,7 @@
 // The start screen and the sign-in card, built from plain values so that the card's layout and
 // wiring do not depend on how the core stores its screen.
 
+#include "core/fields.hpp"
 #include "i18n/i18n.hpp"
 #include "toolkit/element.hpp"
 
@@ -28,8 +29,8 @@ struct SignInMessages {
 };
 
 // Widget ids of the card's controls, for focus and GUI tests.
-inline constexpr const char* email_input_id = "email";
-inline constexpr const char* password_input_id = "password";
+using bv::email_input_id;
+using bv::password_input_id;
 inline constexpr const char* sign_in_button_id = "sign-in";
 
 // The text of `Key::Loading`, centred in the whole window.

@@ -60,6 +60,12 @@ inline toolkit::Task entered(const api::Session& s) {
                   perform(command::NotificationPermission{})});
 }
 
+// The tasks of a refused session: the token goes, the card opens with the focus in its e-mail
+// field.
+inline toolkit::Task session_refused() {
+    return batch({perform(command::ForgetSession{}), focus_widget(email_input_id)});
+}
+
 // Records every tooltip and title the core sets on the menu-bar icon.
 struct RecordingSurface : desktop::tray::Surface {
     std::vector<std::string> calls;

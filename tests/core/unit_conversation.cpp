@@ -121,6 +121,7 @@ TEST(OpenConversation, ClearsWhatBelongedToTheOldOneAndLoadsTheNewOne) {
         expected.team_messages.reset();
         expected.side_input.clear();
         expected.conversations[1].unread_count = 0; // the first row with the id only
+        expected.focus_composer = true;
         // The panel, the error line and the busy flags stay as they were.
         EXPECT_EQ(*app.screen.workspace(), expected);
     }
@@ -219,12 +220,44 @@ TEST(DetailLoaded, AnAnswerAfterSigningOutOrForALeftConversationIsDropped) {
     EXPECT_FALSE(app.screen.workspace()->detail.has_value());
 }
 
+TEST(DetailLoaded, TheComposerTakesTheFocusOnlyWhenTheThreadTheAgentOpenedFirstShows) {
+    struct Case {
+        const char* name;
+        std::vector<Message> before; // after the agent opens "a"
+        Task task;                   // of the thread of "a" arriving then
+    };
+    const Task focus = focus_widget(composer_id);
+    const auto failed = [] {
+        return Message::DetailLoaded{"a", std::unexpected(ApiError::http(500))};
+    };
+    const Case cases[] = {
+        {"the thread just opened", {}, focus},
+        {"a reload after it showed (a tick, a live event, a reply sent)",
+         {loaded("a", detail("a"))},
+         Task::none()},
+        {"the agent typed in the side panel meanwhile", {Message::SideInput{"note"}}, Task::none()},
+        {"the first answer failed: the reload shows it first", {failed()}, focus},
+        {"opened, left and opened again",
+         {Message::OpenConversation{"b"}, Message::OpenConversation{"a"}},
+         focus},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = test::on_inbox();
+        app.update(Message::OpenConversation{"a"});
+        for (const auto& m : c.before)
+            app.update(m);
+        EXPECT_EQ(app.update(loaded("a", detail("a"))), c.task);
+        EXPECT_FALSE(app.screen.workspace()->focus_composer);
+    }
+}
+
 TEST(DetailLoaded, ARefusedSessionEndsTheInbox) {
     auto app = test::on_inbox();
     app.screen.workspace()->selected_id = "a";
     EXPECT_EQ(
         app.update(Message::DetailLoaded{"a", std::unexpected(test::failure(Kind::Unauthorized))}),
-        perform(command::ForgetSession{}));
+        test::session_refused());
     EXPECT_EQ(app.screen, Screen::sign_in(Key::SessionExpired));
 }
 
@@ -258,8 +291,9 @@ TEST(Previews, EachIsAskedForOncePerVisitAndAFailureIsNotRetried) {
     auto app = test::on_inbox();
     app.update(Message::OpenConversation{"a"});
     const auto thread = detail("a", {message("m1", {attachment("p1", "image/png")})});
+    const Task focus = focus_widget(composer_id);
     EXPECT_EQ(app.update(loaded("a", thread)),
-              batch({preview_task("p1", "https://files.example/p1")}));
+              batch({batch({preview_task("p1", "https://files.example/p1")}), focus}));
     // The reload before the answer, and after a failed one, ask for nothing.
     EXPECT_EQ(app.update(loaded("a", thread)), Task::none());
     EXPECT_EQ(app.update(Message::PreviewLoaded{"p1", std::nullopt}), Task::none());
@@ -281,8 +315,9 @@ TEST(Previews, EachIsAskedForOncePerVisitAndAFailureIsNotRetried) {
     app.update(Message::OpenConversation{"b"});
     app.update(Message::OpenConversation{"a"});
     EXPECT_EQ(app.update(loaded("a", longer)),
-              batch({preview_task("p1", "https://files.example/p1"),
-                     preview_task("p2", "https://files.example/p2")}));
+              batch({batch({preview_task("p1", "https://files.example/p1"),
+                            preview_task("p2", "https://files.example/p2")}),
+                     focus}));
 }
 
 TEST(Previews, APictureForALeftConversationIsDropped) {

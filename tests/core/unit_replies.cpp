@@ -186,7 +186,7 @@ TEST(Sent, AFailureKeepsEverythingTypedForAnotherTry) {
 
     // A refused session ends the inbox.
     EXPECT_EQ(app.update(Message::Sent{"a", std::unexpected(test::failure(Kind::Unauthorized))}),
-              perform(command::ForgetSession{}));
+              test::session_refused());
     EXPECT_EQ(app.screen, Screen::sign_in(Key::SessionExpired));
 }
 

@@ -22,11 +22,13 @@ TEST(Restored, DecidesTheFirstScreenAndWhetherTheTokenGoes) {
         Task task;
     };
     const auto s = test::session();
-    const Task forget = perform(command::ForgetSession{});
+    // The card opens with the keyboard focus in its e-mail field.
+    const Task focus = focus_widget(email_input_id);
+    const Task forget = batch({perform(command::ForgetSession{}), focus});
     const Case cases[] = {
-        {"no stored token", std::nullopt, Screen::sign_in(), Task::none()},
+        {"no stored token", std::nullopt, Screen::sign_in(), focus},
         {"service unreachable keeps the token", std::unexpected(test::failure(Kind::Network)),
-         Screen::sign_in(Key::Unreachable), Task::none()},
+         Screen::sign_in(Key::Unreachable), focus},
         {"refused token", std::unexpected(test::failure(Kind::Unauthorized)),
          Screen::sign_in(Key::SessionExpired), forget},
         {"not an agent", std::unexpected(test::failure(Kind::NotAgent)),
@@ -121,7 +123,8 @@ TEST(SignInCard, AFailedSignInKeepsTheAddressAndEmptiesThePassword) {
     auto app = test::on_login({"ada@example.com", "wrong", true, std::nullopt});
     const auto task =
         app.update(Message::SignedIn{std::unexpected(test::failure(Kind::BadCredentials))});
-    EXPECT_EQ(task, Task::none()) << "the stored token is not touched";
+    // The stored token is not touched; the agent types the password again.
+    EXPECT_EQ(task, focus_widget(password_input_id));
     ASSERT_NE(app.screen.login(), nullptr);
     EXPECT_EQ(*app.screen.login(), (Login{"ada@example.com", "", false, Key::WrongCredentials}));
 }
@@ -141,7 +144,8 @@ TEST(SignOut, ShowsAnEmptyCardAndDeletesTheToken) {
     auto app = test::on_inbox();
     app.screen.workspace()->conversations = {test::row("c1", 2)};
     app.screen.workspace()->error = Key::NotAllowed;
-    EXPECT_EQ(app.update(Message::SignOut{}), perform(command::ClearToken{}));
+    EXPECT_EQ(app.update(Message::SignOut{}),
+              batch({perform(command::ClearToken{}), focus_widget(email_input_id)}));
     EXPECT_EQ(app.screen, Screen::sign_in());
 }
 
@@ -154,7 +158,7 @@ TEST(Fail, ARefusedSessionEndsTheInboxAndOtherFailuresGoToItsErrorLine) {
     EXPECT_EQ(app.fail(test::failure(Kind::Forbidden)), Task::none());
     EXPECT_EQ(app.screen.workspace()->error, Key::NotAllowed);
 
-    EXPECT_EQ(app.fail(test::failure(Kind::Unauthorized)), perform(command::ForgetSession{}));
+    EXPECT_EQ(app.fail(test::failure(Kind::Unauthorized)), test::session_refused());
     EXPECT_EQ(app.screen, Screen::sign_in(Key::SessionExpired));
 
     // A second failure after the card is shown changes nothing there.

@@ -170,7 +170,7 @@ TEST(InboxList, ATabChangeReloadsAndFailuresKeepTheRows) {
     // A refused session on a list load ends the inbox.
     EXPECT_EQ(app.update(Message::ListLoaded{StatusFilter::Waiting,
                                              std::unexpected(test::failure(Kind::Unauthorized))}),
-              perform(command::ForgetSession{}));
+              test::session_refused());
     EXPECT_EQ(app.screen, Screen::sign_in(Key::SessionExpired));
 }
 

@@ -106,6 +106,8 @@ TEST_F(Inbox, OpeningAConversationShowsItsThreadAndImagePreviews) {
     open(program, "cv-1001");
     const auto* w = ws(program);
     ASSERT_FALSE(w->detail->messages.empty());
+    // The thread shows ready for the reply: the keyboard focus is in the composer.
+    EXPECT_EQ(program.runtime().window()->focusWidget(), program.runtime().find(ui::composer_id));
     for (const auto& row : w->conversations) {
         if (row.id == "cv-1001") {
             EXPECT_EQ(row.unread_count, 0u);

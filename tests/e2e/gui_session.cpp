@@ -4,6 +4,7 @@
 #include "harness/program.hpp"
 #include "harness/stand_in.hpp"
 #include "session_store/session_store.hpp"
+#include "ui/sign_in.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,9 @@ TEST_F(Session, SignInQuitAndStartAgainRestoresTheSession) {
         ProgramUnderTest program(stand_in_->base_url());
         // No token is stored yet: the start screen gives way to the sign-in card.
         ASSERT_TRUE(program.until([&] { return program.on_sign_in(); }));
+        // The card opens ready for typing the address.
+        EXPECT_EQ(program.runtime().window()->focusWidget(),
+                  program.runtime().find(ui::email_input_id));
         ASSERT_TRUE(program.sign_in(StandIn::agent_email, stand_in_->password()));
         program.runtime().screenshot(BV_SCREENSHOT_DIR "/e2e-sign-in.png");
         ASSERT_TRUE(program.until([&] {

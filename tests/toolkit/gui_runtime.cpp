@@ -288,6 +288,43 @@ TEST(Tasks, StartTaskRunsAfterTheFirstRender) {
     EXPECT_EQ(views_when_applied, 1);
 }
 
+TEST(Actions, FocusWidgetPutsTheKeyboardFocusIntoAFieldOfTheViewJustRendered) {
+    gui_app();
+    TestProgram program;
+    bool editing = false;
+    auto focus = [](std::string id) {
+        return Task::act(Action{.kind = Action::Kind::FocusWidget, .text = std::move(id)});
+    };
+    program.on_update = [&](const Payload& m) {
+        if (m.get<Toggle>()) return focus("nothing-shown");
+        if (!m.get<Go>()) return Task::none();
+        editing = true; // the editor appears in this batch's render
+        return focus("editor");
+    };
+    program.on_view = [&] {
+        Column column;
+        column.children.push_back(Element(TextInput{.value = "first"}).with_id("first"));
+        column.children.push_back(Element(TextInput{.value = "second"}).with_id("second"));
+        if (editing) column.children.push_back(Element(Editor{}).with_id("editor"));
+        return Element(std::move(column));
+    };
+    Runtime runtime(program, no_command);
+    runtime.start(focus("second"));
+    runtime.window()->activateWindow();
+    ASSERT_TRUE(runtime.process_until([&] { return runtime.window()->isActiveWindow(); }));
+    ASSERT_NE(runtime.find("second"), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), runtime.find("second"));
+
+    runtime.post(Go{});
+    ASSERT_TRUE(runtime.process_until([&] { return runtime.find("editor") != nullptr; }));
+    EXPECT_EQ(QApplication::focusWidget(), runtime.find("editor"));
+
+    // An id that names nothing shown leaves the focus where it is.
+    runtime.post(Toggle{});
+    ASSERT_TRUE(runtime.process_until([&] { return program.count<Toggle>() == 1; }));
+    EXPECT_EQ(QApplication::focusWidget(), runtime.find("editor"));
+}
+
 TEST(Actions, ClipboardAppearanceMinimiseAndQuit) {
     gui_app();
     TestProgram program;

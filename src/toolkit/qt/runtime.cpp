@@ -311,6 +311,13 @@ private:
             window_->raise();
             window_->activateWindow();
             break;
+        case Action::Kind::FocusWidget:
+            // Tasks run after the render of their batch, so a field of the view just shown is
+            // there. In a window not active now, it gets the focus when the window is activated.
+            if (auto* w = window_->findChild<QWidget*>(qt::to_qstring(action.text))) {
+                w->setFocus(Qt::OtherFocusReason);
+            }
+            break;
         case Action::Kind::WriteClipboard:
             QGuiApplication::clipboard()->setText(qt::to_qstring(action.text));
             break;
