@@ -128,6 +128,17 @@ Probe run_probe(const std::vector<std::string>& args) {
     return probe;
 }
 
+// Sends the rows with their length announced, a quarter of a MiB at a time.
+void send_declared(const Rows& rows, httplib::Response& res) {
+    res.set_content_provider(
+        rows.total(), "application/json",
+        [rows](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            std::string chunk;
+            rows.fill(offset, chunk, std::min<std::size_t>(length, 256 * 1024));
+            return sink.write(chunk.data(), chunk.size());
+        });
+}
+
 class Faults : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -135,14 +146,7 @@ protected:
         // Rows of exactly N bytes, announced with their length.
         server.on("GET", R"(/declared/(\d+))",
                   [](const httplib::Request& req, httplib::Response& res) {
-                      const Rows rows(std::stoul(req.matches[1]));
-                      res.set_content_provider(
-                          rows.total(), "application/json",
-                          [rows](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                              std::string chunk;
-                              rows.fill(offset, chunk, std::min<std::size_t>(length, 256 * 1024));
-                              return sink.write(chunk.data(), chunk.size());
-                          });
+                      send_declared(Rows(std::stoul(req.matches[1])), res);
                   });
         // Rows of N bytes sent in chunks with no announced length; 0: without end.
         server.on("GET", R"(/chunked/(\d+))",
@@ -186,14 +190,7 @@ protected:
         // The smallest rows that read, {"id":""}, N bytes of them.
         server.on("GET", R"(/smallest/(\d+))",
                   [](const httplib::Request& req, httplib::Response& res) {
-                      const Rows rows(std::stoul(req.matches[1]), smallest_row);
-                      res.set_content_provider(
-                          rows.total(), "application/json",
-                          [rows](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                              std::string chunk;
-                              rows.fill(offset, chunk, std::min<std::size_t>(length, 256 * 1024));
-                              return sink.write(chunk.data(), chunk.size());
-                          });
+                      send_declared(Rows(std::stoul(req.matches[1]), smallest_row), res);
                   });
         const auto many = rows_answer(20'000);
         list_bytes = static_cast<long>(many.size());

@@ -12,7 +12,8 @@
 #include "ui/theme.hpp"
 
 #include "support/support.hpp"
-#include "ui/inbox.hpp" // tests/ui
+#include "ui/inbox.hpp"     // tests/ui
+#include "ui/offscreen.hpp" // tests/ui
 
 #include <QApplication>
 #include <QPointer>
@@ -24,7 +25,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,18 +33,7 @@ namespace bv::ui {
 namespace {
 
 QApplication& app() {
-    static bv::test::TempDir home;
-    static const bool prepared = [] {
-        const auto runtime = home.path() / "runtime";
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        ::setenv("HOME", home.path().c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return true;
-    }();
-    (void)prepared;
-    return toolkit::Runtime::application();
+    return bv::test::offscreen_application();
 }
 
 files::Outgoing picked(std::string name) {

@@ -11,6 +11,7 @@
 #include "ui/theme.hpp"
 
 #include "support/support.hpp"
+#include "ui/offscreen.hpp" // tests/ui
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,7 +23,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,18 +34,7 @@ using toolkit::Color;
 using toolkit::Element;
 
 QApplication& app() {
-    static bv::test::TempDir home;
-    static const bool prepared = [] {
-        const auto runtime = home.path() / "runtime";
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        ::setenv("HOME", home.path().c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return true;
-    }();
-    (void)prepared;
-    return toolkit::Runtime::application();
+    return bv::test::offscreen_application();
 }
 
 Color color_of(QRgb rgb) {
