@@ -18,17 +18,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <future>
 
 namespace bv::e2e {
 namespace {
 
 using nlohmann::json;
-
-template <class F>
-auto off_main_thread(F f) {
-    return std::async(std::launch::async, std::move(f)).get();
-}
 
 class Inbox : public ::testing::Test {
 protected:

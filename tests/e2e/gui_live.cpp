@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -38,12 +37,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-// The keychain is reached only from worker threads.
-template <class F>
-auto off_main_thread(F f) {
-    return std::async(std::launch::async, std::move(f)).get();
-}
 
 // One notification as the server received it.
 struct Received {

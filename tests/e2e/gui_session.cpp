@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
 #include <optional>
 
 namespace bv::e2e {
@@ -17,12 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-// The keychain is reached only from worker threads.
-template <class F>
-auto off_main_thread(F f) {
-    return std::async(std::launch::async, std::move(f)).get();
-}
 
 class Session : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@ namespace bv::e2e {
 
 // The process's application object, on the offscreen platform unless QT_QPA_PLATFORM is set.
 QApplication& gui_application();
+
+// Runs `f` on a thread of its own and waits for its result: the keychain is reached only from
+// worker threads, never from the window's.
+template <class F>
+auto off_main_thread(F f) {
+    return std::async(std::launch::async, std::move(f)).get();
+}
 
 class ProgramUnderTest {
 public:
