@@ -278,7 +278,10 @@ TEST_F(Inbox, StatusTakeOverTeamMessageNoteTranslationAndCopy) {
     ASSERT_TRUE(program.until([&] { return ws(program)->team_messages.has_value(); }));
     program.post(Message::SideInput{"  Can someone check the stock?  "});
     program.post(Message::SubmitSide{});
+    // The live channel's echo of the post may reload the team chat before the post's own answer
+    // arrives, so wait for both.
     ASSERT_TRUE(program.until([&] {
+        if (!program.was_applied<Message::SidePosted>()) return false;
         for (const auto& m : *ws(program)->team_messages)
             if (m.content == "Can someone check the stock?") return true;
         return false;
