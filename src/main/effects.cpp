@@ -1,5 +1,6 @@
 #include "main/effects.hpp"
 
+#include "main/effects_answer.hpp"
 #include "main/effects_desktop.hpp"
 #include "main/effects_inbox.hpp"
 #include "session_store/session_store.hpp"
@@ -90,8 +91,9 @@ Message Effects::run(const Command& command) const {
 }
 
 toolkit::Payload Effects::operator()(const toolkit::Payload& command) const {
-    if (const auto* c = command.get<Command>()) return run(*c);
-    return Message{Message::Noop{}};
+    const auto* c = command.get<Command>();
+    if (!c) return Message{Message::Noop{}};
+    return effects::answer(*c, [&] { return run(*c); });
 }
 
 } // namespace bv

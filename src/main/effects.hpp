@@ -15,9 +15,11 @@ class Effects {
 public:
     explicit Effects(api::Api api) : api_(std::move(api)) {}
 
+    // May throw (out of memory, say); the executor below turns that into the command's answer.
     Message run(const Command& command) const;
 
     // The toolkit's executor: a payload holding a Command in, a payload holding a Message out.
+    // Every command gets its answer, a failed one when performing it threw (effects_answer.hpp).
     toolkit::Payload operator()(const toolkit::Payload& command) const;
 
 private:

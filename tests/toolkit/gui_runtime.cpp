@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 namespace bv::toolkit::test {
@@ -35,6 +41,10 @@ struct After {
 };
 struct Command {
     friend bool operator==(const Command&, const Command&) = default;
+};
+struct Failing {
+    bool standard = true; // a std::exception, or anything else
+    friend bool operator==(const Failing&, const Failing&) = default;
 };
 struct Result {
     int seen_step = 0;
@@ -272,6 +282,74 @@ TEST(Tasks, RunAfterTheirBatchIsCommittedAndRendered) {
     // The delivered message came in a later batch, after the render of Go's batch.
     EXPECT_EQ(views_when_after, static_cast<std::size_t>(views_before + 1));
     EXPECT_EQ(program.received.front(), Payload(Go{}));
+}
+
+// Standard error of the process goes into a pipe while this lives; what has arrived so far is
+// read without waiting, so a test can poll for a line written on another thread.
+class StderrPipe {
+public:
+    StderrPipe() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(fds[1], STDERR_FILENO);
+        ::close(fds[1]);
+        read_ = fds[0];
+    }
+    ~StderrPipe() {
+        if (read_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        ::close(read_);
+    }
+    bool open() const { return read_ >= 0; }
+    std::size_t count(const std::string& line) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(read_, buffer, sizeof buffer)) > 0;)
+            text_.append(buffer, static_cast<std::size_t>(n));
+        std::size_t found = 0;
+        for (auto at = text_.find(line); at != std::string::npos; at = text_.find(line, at + 1))
+            ++found;
+        return found;
+    }
+
+private:
+    int read_ = -1, saved_ = -1;
+    std::string text_;
+};
+
+TEST(Tasks, AnExecutorThatThrowsIsLoggedAndLaterCommandsAreStillAnswered) {
+    gui_app();
+    TestProgram program;
+    program.on_update = [](const Payload& m) {
+        if (m.get<Go>())
+            return Task::batch({Task::perform(Failing{.standard = true}),
+                                Task::perform(Failing{.standard = false})});
+        if (m.get<After>()) return Task::perform(Command{});
+        return Task::none();
+    };
+    Executor executor = [](const Payload& command) -> Payload {
+        if (const auto* failing = command.get<Failing>()) {
+            if (failing->standard) throw std::bad_alloc();
+            throw 7;
+        }
+        return Result{};
+    };
+    StderrPipe err;
+    ASSERT_TRUE(err.open());
+    Runtime runtime(program, executor);
+    runtime.start(Task::none());
+    const std::string line = "[brambleview] a command ended without an answer\n";
+    runtime.post(Go{});
+    ASSERT_TRUE(runtime.process_until([&] { return err.count(line) == 2; }));
+
+    runtime.post(After{});
+    ASSERT_TRUE(runtime.process_until([&] { return program.count<Result>() == 1; }));
+    EXPECT_EQ(err.count(line), 2u);
+    EXPECT_EQ(program.received.size(), 3u) << "the failed commands posted nothing";
 }
 
 TEST(Tasks, StartTaskRunsAfterTheFirstRender) {

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <set>
@@ -88,6 +89,13 @@ QIcon icon_of(std::span<const std::uint8_t> encoded) {
 }
 
 constexpr WindowId main_window_id = 1;
+
+// The executor answers every command itself, failures included; this is the last resort when
+// even that threw (or the answer could not be posted). The program may now wait for an answer
+// that never comes, so the log says so. Nothing of the command is written: it may hold secrets.
+void unanswered() noexcept {
+    std::fputs("[brambleview] a command ended without an answer\n", stderr);
+}
 
 } // namespace
 
@@ -278,13 +286,12 @@ private:
                         run(member);
                 } else if constexpr (std::is_same_v<W, Task::Perform>) {
                     pool_.submit([executor = executor_, command = work.command, gate = gate_] {
-                        Payload result;
                         try {
-                            result = executor(command);
+                            Payload result = executor(command);
+                            if (!result.empty()) gate->post(std::move(result));
                         } catch (...) {
-                            return; // an executor reports failures in its messages
+                            unanswered();
                         }
-                        if (!result.empty()) gate->post(std::move(result));
                     });
                 } else if constexpr (std::is_same_v<W, Task::Deliver>) {
                     enqueue(work.message);

@@ -1,0 +1,42 @@
+#pragma once
+// Every command the core hands the effect runner ends in exactly one message, also when
+// performing it throws (out of memory while a large answer is kept or wrapped, or anything else
+// escaping a library). The core sets a busy flag (sending, signing in, a post in flight) for many
+// commands and clears it only on their answer; a command that ended in nothing would leave the
+// window stuck.
+
+#include "core/command.hpp"
+#include "core/message.hpp"
+#include "toolkit/payload.hpp"
+
+#include <new>
+#include <string_view>
+#include <utility>
+
+namespace bv::effects {
+
+// The answer the core gets for a command that could not be performed: for a call to the service,
+// a failed call of that command's message, so the busy flag clears, the error line shows and
+// what the agent typed stays for another try; for the commands whose outcome does not matter
+// (the keychain writes, marking read, notifications, opening a link), the usual Message::Noop.
+Message failure_answer(const Command& command);
+
+// One line on standard error naming the command and why it failed; never its contents (they hold
+// tokens, passwords and what the agent typed).
+void report_failure(const Command& command, bool out_of_memory) noexcept;
+
+// Runs `perform` for `command` and wraps its message for the runtime. When either throws, the
+// command's failure answer is built instead, once the attempt and whatever it held are gone.
+template <class Perform>
+toolkit::Payload answer(const Command& command, Perform&& perform) {
+    bool out_of_memory = false;
+    try {
+        return toolkit::Payload(Message(std::forward<Perform>(perform)()));
+    } catch (const std::bad_alloc&) {
+        out_of_memory = true;
+    } catch (...) {}
+    report_failure(command, out_of_memory);
+    return toolkit::Payload(failure_answer(command));
+}
+
+} // namespace bv::effects
