@@ -49,6 +49,13 @@ Color mix(Color from, Color to, float amount) {
     return {lerp(from.r, to.r), lerp(from.g, to.g), lerp(from.b, to.b), lerp(from.a, to.a)};
 }
 
+Color faded(Color text, Color background, float alpha) {
+    for (; alpha < 1.0f; alpha += 0.01f) {
+        if (contrast(mix(background, text, alpha), background) >= legible_contrast) break;
+    }
+    return text.with_alpha(std::min(alpha, 1.0f));
+}
+
 float luminance(Color c) {
     return 0.2126f * channel_luminance(c.r) + 0.7152f * channel_luminance(c.g) +
            0.0722f * channel_luminance(c.b);
@@ -75,6 +82,13 @@ namespace styles {
 
 ButtonStyle primary_button(const Theme& theme, ButtonStatus status) {
     const Shades& primary = theme.extended.primary;
+    // Hovered and pressed, the fill moves away from its label, never toward it: on a dark
+    // palette the strong shade lightens toward the text, which would fade a light label.
+    const bool light_label = luminance(primary.base.text) > luminance(primary.base.color);
+    const bool text_is_lighter =
+        luminance(theme.palette.text) > luminance(theme.palette.background);
+    const Color away =
+        light_label == text_is_lighter ? theme.palette.background : theme.palette.text;
     ButtonStyle style;
     style.border.radius = Radius(4);
     switch (status) {
@@ -83,12 +97,12 @@ ButtonStyle primary_button(const Theme& theme, ButtonStatus status) {
         style.text = primary.base.text;
         break;
     case ButtonStatus::Hovered:
-        style.background = primary.strong.color;
-        style.text = primary.strong.text;
+        style.background = mix(primary.base.color, away, 0.12f);
+        style.text = primary.base.text;
         break;
     case ButtonStatus::Pressed:
-        style.background = mix(primary.base.color, theme.palette.text, 0.24f);
-        style.text = primary.strong.text;
+        style.background = mix(primary.base.color, away, 0.24f);
+        style.text = primary.base.text;
         break;
     case ButtonStatus::Disabled: {
         // Faded halfway into the background, so it reads as the same control, only unavailable;
@@ -118,7 +132,8 @@ ButtonStyle text_button(const Theme& theme, ButtonStatus status) {
         style.text = theme.extended.primary.strong.color;
         break;
     case ButtonStatus::Disabled:
-        style.text = theme.extended.background.base.text.with_alpha(0.5f);
+        // Faded, so it reads as unavailable, but still legible on the window's background.
+        style.text = faded(theme.extended.background.base.text, theme.palette.background, 0.5f);
         break;
     }
     return style;

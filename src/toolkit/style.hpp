@@ -56,6 +56,11 @@ float luminance(Color c);
 float contrast(Color a, Color b);
 // `from` moved `amount` (0 to 1) of the way to `to`, in sRGB, alpha included.
 Color mix(Color from, Color to, float amount);
+// The contrast text wants against what it is drawn on (WCAG AA for normal text).
+inline constexpr float legible_contrast = 4.5f;
+// `text` made translucent by as much as `alpha` asks, but never so much that, drawn over
+// `background`, it falls below `legible_contrast` (the least alpha from `alpha` up that reads).
+Color faded(Color text, Color background, float alpha);
 
 struct Theme {
     std::string name;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace bv::toolkit {
 namespace {
@@ -88,6 +89,54 @@ TEST(PrimaryButton, EveryStatusLooksDifferentAndDisabledIsFadedButReadable) {
     EXPECT_EQ(active.text, theme.extended.primary.base.text);
 }
 
+// Hovered and pressed, the fill may change, but never so that its label reads worse than on
+// the resting button: on the dark palette the shade toward the text had faded a light label.
+TEST(PrimaryButton, HoveredAndPressedLabelsReadAtLeastAsWellAsTheActiveOne) {
+    for (const auto& [name, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+        const Theme theme = Theme::custom(name, palette);
+        const ButtonStyle active = styles::primary_button(theme, ButtonStatus::Active);
+        ASSERT_TRUE(active.background);
+        for (auto status : {ButtonStatus::Hovered, ButtonStatus::Pressed}) {
+            SCOPED_TRACE(std::string(name) +
+                         (status == ButtonStatus::Hovered ? " hovered" : " pressed"));
+            const ButtonStyle s = styles::primary_button(theme, status);
+            ASSERT_TRUE(s.background);
+            EXPECT_NE(s.background, active.background);
+            // The toolkit's own label, and the white one the program puts on it.
+            EXPECT_GE(contrast(s.text, *s.background), contrast(active.text, *active.background));
+            EXPECT_GE(contrast(white, *s.background), contrast(white, *active.background));
+        }
+    }
+}
+
+TEST(Faded, IsAsFaintAsAskedButNeverBelowLegible) {
+    struct Case {
+        const char* name;
+        Color text, background;
+        float alpha;
+    };
+    const Case cases[] = {
+        {"light text button", light.text, light.background, 0.5f},
+        {"dark text button", dark.text, dark.background, 0.5f},
+        {"light placeholder", light.text, light.background, 0.45f},
+        {"dark placeholder", dark.text, dark.background, 0.45f},
+        {"already legible", dark.text, dark.background, 0.9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Color got = faded(c.text, c.background, c.alpha);
+        EXPECT_EQ(got.with_alpha(1), c.text.with_alpha(1));
+        EXPECT_GE(got.a, c.alpha);
+        EXPECT_LE(got.a, 1.0f);
+        EXPECT_GE(contrast(mix(c.background, c.text, got.a), c.background), legible_contrast);
+        // No more opaque than legibility needs: a step fainter would not read.
+        if (got.a > c.alpha + 0.005f) {
+            EXPECT_LT(contrast(mix(c.background, c.text, got.a - 0.02f), c.background),
+                      legible_contrast);
+        }
+    }
+}
+
 TEST(TextButton, HasNoBackgroundInAnyStatus) {
     const Theme theme = Theme::custom("dark", dark);
     for (auto status : {ButtonStatus::Active, ButtonStatus::Hovered, ButtonStatus::Pressed,
@@ -99,6 +148,15 @@ TEST(TextButton, HasNoBackgroundInAnyStatus) {
     }
     EXPECT_EQ(styles::text_button(theme, ButtonStatus::Active).text, dark.text);
     EXPECT_LT(styles::text_button(theme, ButtonStatus::Disabled).text.a, 1.0f);
+    // Disabled, its label is fainter than when it acts, yet legible on the window's background.
+    for (const auto& [name, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+        SCOPED_TRACE(name);
+        const Color label =
+            styles::text_button(Theme::custom(name, palette), ButtonStatus::Disabled).text;
+        const float drawn = contrast(mix(palette.background, label, label.a), palette.background);
+        EXPECT_GE(drawn, legible_contrast);
+        EXPECT_LT(drawn, contrast(palette.text, palette.background));
+    }
 }
 
 TEST(DangerText, IsThePaletteDanger) {

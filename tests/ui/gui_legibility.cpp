@@ -176,6 +176,27 @@ TEST(Legibility, DisabledAndBusySignInButtonsKeepTheirLabelsReadable) {
     }
 }
 
+// A small text button that cannot act (a translation on its way) is faded, but still legible.
+TEST(Legibility, ADisabledTextButtonKeepsItsLabelReadable) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(theme_name(dark));
+        const Element button =
+            Element(
+                toolkit::Button{.child = toolkit::Text{.content = "Translating\u2026", .size = 11},
+                                .padding = toolkit::Padding(2, 6),
+                                .style = toolkit::styles::text_button})
+                .with_id("translate");
+        Drawn drawn(toolkit::Container{.child = button, .padding = 20}, dark);
+        auto* widget = drawn.find<QAbstractButton>("translate");
+        ASSERT_NE(widget, nullptr);
+        ASSERT_FALSE(widget->isEnabled());
+        auto* label = widget->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        const Ink ink = ink_of(drawn.image_of(widget), inside(label, widget));
+        EXPECT_GE(ink.contrast, 4.5f);
+    }
+}
+
 TEST(Legibility, AButtonShowsTheKeyboardFocus) {
     for (bool dark : {false, true}) {
         SCOPED_TRACE(theme_name(dark));

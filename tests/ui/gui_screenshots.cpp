@@ -276,6 +276,7 @@ Element gallery() {
         button("choice-on", "choice set", choice_button(true), true),
         button("choice-off", "choice unset", choice_button(false), true),
         button("text", "text button", toolkit::styles::text_button, true),
+        button("text-off", "text disabled", toolkit::styles::text_button, false),
     }));
     Element with_badge = toolkit::Row{
         .children = {label("row with a badge"), badge()}, .spacing = 8, .align_y = Align::Center};

@@ -184,6 +184,19 @@ TEST(ButtonStyles, PrimaryButtonKeepsToolkitColoursWithItsOwnShape) {
     });
 }
 
+// The resting fill is the palette's primary as given; the hovered and pressed fills are derived
+// and keep the white label legible.
+TEST(ButtonStyles, PrimaryButtonKeepsItsWhiteLabelLegibleUnderThePointer) {
+    for_both_themes([](const Theme& t) {
+        for (auto status : {ButtonStatus::Hovered, ButtonStatus::Pressed}) {
+            SCOPED_TRACE(name_of(status));
+            const auto style = primary_button(t, status);
+            ASSERT_TRUE(style.background);
+            EXPECT_GE(toolkit::contrast(style.text, *style.background), 4.5f);
+        }
+    });
+}
+
 TEST(ButtonStyles, ChoiceButtonIsPrimaryWhenSetElseQuiet) {
     for_both_themes([](const Theme& t) {
         for (auto status : all_statuses) {

@@ -46,7 +46,7 @@ InputColors input_colors(const Theme& theme) {
     const auto& bg = theme.extended.background;
     return {bg.base.color,
             bg.base.text,
-            bg.base.text.with_alpha(0.45f),
+            faded(bg.base.text, bg.base.color, 0.45f),
             bg.strong.color,
             theme.palette.primary,
             theme.extended.primary.weak.color,
