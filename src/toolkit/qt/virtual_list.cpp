@@ -31,7 +31,7 @@ int margin_of(int view_height) {
 } // namespace
 
 VirtualListWidget::VirtualListWidget(Reconcile reconcile, QWidget* parent)
-    : QAbstractScrollArea(parent), reconcile_(std::move(reconcile)) {
+    : QAbstractScrollArea(parent), reconcile_(std::move(reconcile)), ring_(new FocusRing(this)) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -122,6 +122,7 @@ void VirtualListWidget::set_list(const VirtualList& list) {
 void VirtualListWidget::set_colors(const InputColors& colors) {
     if (colors_ == colors) return;
     colors_ = colors;
+    ring_->set_color(colors.focus);
     verticalScrollBar()->setStyleSheet(scroll_bar_sheet(colors));
 }
 

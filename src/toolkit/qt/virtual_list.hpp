@@ -68,6 +68,7 @@ private:
     int max_scroll() const;
 
     Reconcile reconcile_;
+    FocusRing* ring_;
     ElementList rows_;
     float spacing_ = 0;
     Padding padding_{};

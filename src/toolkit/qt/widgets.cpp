@@ -491,7 +491,60 @@ void CheckWidget::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------------------------
 
-ScrollWidget::ScrollWidget(QWidget* parent) : QScrollArea(parent) {
+FocusRing::FocusRing(QAbstractScrollArea* area) : QWidget(area), area_(area) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    area->installEventFilter(this);
+}
+
+void FocusRing::set_color(Color color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != area_) return false;
+    switch (event->type()) {
+    case QEvent::Resize:
+        setGeometry(area_->rect());
+        break;
+    case QEvent::FocusIn: {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Focus coming back with its window keeps the look it had when the window was left.
+        if (reason != Qt::ActiveWindowFocusReason) {
+            keyboard_focus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                              reason == Qt::ShortcutFocusReason;
+        }
+        if (keyboard_focus_) {
+            setGeometry(area_->rect());
+            raise(); // above the scroll bar, which the area may have added since
+            show();
+        }
+        break;
+    }
+    case QEvent::FocusOut:
+        hide();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void FocusRing::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    constexpr qreal pen = 2;
+    painter.strokePath(
+        rounded_path(QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), Radius(6)),
+        QPen(to_qcolor(color_.with_alpha(1)), pen));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ScrollWidget::ScrollWidget(QWidget* parent) : QScrollArea(parent), ring_(new FocusRing(this)) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -556,6 +609,7 @@ bool ScrollWidget::viewportEvent(QEvent* event) {
 void ScrollWidget::set_colors(const InputColors& c) {
     if (colors_ == c) return;
     colors_ = c;
+    ring_->set_color(c.focus);
     // Only on the bar: a sheet on the area would cascade into every widget of its content.
     verticalScrollBar()->setStyleSheet(scroll_bar_sheet(c));
 }

@@ -6,6 +6,7 @@
 #include "toolkit/element.hpp"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -195,6 +196,25 @@ private:
     InputColors colors_{};
 };
 
+// The mark of a scroll area that holds the keyboard focus: a ring drawn over the area's edge,
+// shown only when the focus came from the keyboard (Tab), like a button's, so the agent sees
+// where the arrow and page keys will scroll. A click into the area shows none.
+class FocusRing : public QWidget {
+    Q_OBJECT
+public:
+    explicit FocusRing(QAbstractScrollArea* area);
+    void set_color(Color color);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QAbstractScrollArea* area_;
+    bool keyboard_focus_ = false;
+    Color color_{};
+};
+
 // A vertical scroll area. Anchored to the bottom it opens at the end and follows the end as the
 // content grows, until the agent scrolls up; scrolling back down to the end follows again.
 // It takes whatever height its parent gives it, with no minimum of its own (Qt's keeps room for
@@ -217,6 +237,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    FocusRing* ring_;
     bool shrink_ = false;
     bool anchored_ = false;
     bool at_end_ = true;
