@@ -40,7 +40,11 @@ const toolkit::Theme& theme(const App& app);
 // busy, the e-mail is not blank and the password is not empty.
 toolkit::Element sign_in(Lang lang, const Login& login);
 
-// The inbox screen for `Screen::Workspace`.
+// The inbox screen for `Screen::Workspace`: the sidebar, the chat pane and, when open, the side
+// panel, side by side under these widget ids.
+inline constexpr const char* sidebar_id = "sidebar";
+inline constexpr const char* chat_pane_id = "chat-pane";
+inline constexpr const char* side_panel_id = "side-panel";
 toolkit::Element workspace(Lang lang, const Workspace& workspace, AutostartState autostart);
 
 } // namespace bv::ui

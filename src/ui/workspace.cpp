@@ -15,13 +15,15 @@ using toolkit::Length;
 
 Element workspace(Lang lang, const Workspace& ws, AutostartState autostart) {
     toolkit::Row row{.width = Length::fill(), .height = Length::fill()};
-    row.children.push_back(sidebar(lang, ws, autostart));
+    row.children.push_back(Element(sidebar(lang, ws, autostart)).with_id(sidebar_id));
     row.children.push_back(toolkit::Rule{.horizontal = false});
-    row.children.push_back(toolkit::Container{
-        .child = chat(lang, ws), .width = Length::fill(), .height = Length::fill()});
+    row.children.push_back(Element(toolkit::Container{.child = chat(lang, ws),
+                                                      .width = Length::fill(),
+                                                      .height = Length::fill()})
+                               .with_id(chat_pane_id));
     if (ws.panel && ws.selected_id) {
         row.children.push_back(toolkit::Rule{.horizontal = false});
-        row.children.push_back(side_panel(lang, ws, *ws.panel));
+        row.children.push_back(Element(side_panel(lang, ws, *ws.panel)).with_id(side_panel_id));
     }
     return row;
 }

@@ -17,6 +17,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
 
@@ -417,6 +418,64 @@ TEST_F(Screens, InboxStatesInBothThemesAndLanguages) {
                     if (left < sidebar_width) {
                         EXPECT_LE(left + label->width(), sidebar_width)
                             << label->text().left(40).toStdString();
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Tiling window managers may give the window less than its minimum size: the inbox then keeps
+// the sidebar's width and lets the chat pane (and the side panel after it) shrink and be cut off
+// at the window's edge, and nothing laid out side by side or one under another overlaps.
+TEST_F(Screens, BelowItsMinimumSizeTheInboxClipsInsteadOfOverlapping) {
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {{"900x600", 900, 600}, {"640x420", 640, 420}, {"420x300", 420, 300}};
+    for (bool dark : {false, true}) {
+        for (auto lang : {Lang::English, Lang::German}) {
+            for (const auto& c : cases) {
+                const std::string name = std::string("inbox-small-") + c.name + "-" +
+                                         theme_word(dark) + "-" + std::string(i18n::code(lang));
+                SCOPED_TRACE(name);
+                auto ws = test::busy_inbox();
+                ws.panel = PanelKind::TeamChat;
+                Still program(workspace(lang, ws, AutostartState::On), dark);
+                Window window(program);
+                QWidget* top = window.runtime.window();
+                top->setMinimumSize(1, 1);
+                top->resize(c.width, c.height);
+                window.runtime.process_events();
+                ASSERT_EQ(top->width(), c.width);
+                ASSERT_TRUE(window.runtime.screenshot(shot(name)));
+
+                QWidget* side = window.runtime.find(sidebar_id);
+                QWidget* chat = window.runtime.find(chat_pane_id);
+                QWidget* panel = window.runtime.find(side_panel_id);
+                ASSERT_TRUE(side && chat && panel);
+                EXPECT_EQ(side->width(), sidebar_width);
+                auto left = [&](QWidget* w) { return w->mapTo(top, QPoint(0, 0)).x(); };
+                EXPECT_LT(left(side) + side->width(), left(chat) + 1);
+                EXPECT_LT(left(chat) + chat->width(), left(panel) + 1);
+                // No two widgets that one layout places overlap, anywhere in the window.
+                for (QWidget* parent : top->findChildren<QWidget*>()) {
+                    QLayout* layout = parent->layout();
+                    if (!layout || !parent->isVisible()) continue;
+                    std::vector<QWidget*> placed;
+                    for (int i = 0; i < layout->count(); ++i) {
+                        QWidget* w = layout->itemAt(i)->widget();
+                        if (w && w->isVisible() && !w->size().isEmpty()) placed.push_back(w);
+                    }
+                    for (std::size_t i = 0; i < placed.size(); ++i) {
+                        for (std::size_t j = i + 1; j < placed.size(); ++j) {
+                            EXPECT_FALSE(placed[i]->geometry().intersects(placed[j]->geometry()))
+                                << parent->metaObject()->className() << " "
+                                << parent->objectName().toStdString() << ": child " << i << " "
+                                << placed[i]->metaObject()->className() << " and " << j << " "
+                                << placed[j]->metaObject()->className();
+                        }
                     }
                 }
             }

@@ -55,7 +55,7 @@ bool BoxLayout::shortened(int width, std::vector<int>& widths) const {
     }
     const int gaps = shown > 1 ? gap * (shown - 1) : 0;
     int shortfall = hints + gaps - room;
-    if (shortfall <= 0 || least + gaps > room) return false;
+    if (shortfall <= 0) return false;
 
     widths.assign(static_cast<std::size_t>(n), 0);
     std::vector<int> minimums(static_cast<std::size_t>(n), 0);
@@ -68,6 +68,14 @@ bool BoxLayout::shortened(int width, std::vector<int>& widths) const {
         widths[at] = item->sizeHint().width();
         minimums[at] = std::min(item->minimumSize().width(), widths[at]);
         order.push_back(i);
+    }
+    if (least + gaps > room) {
+        // Less room than even the minimums (a window made smaller than its minimum size): each
+        // child at its minimum, one after another, and what does not fit runs past the row's
+        // end, where the row's edge cuts it off. Qt would give children less than their
+        // minimums, and one that cannot shrink (a pane of fixed width) would cover the next.
+        widths = std::move(minimums);
+        return true;
     }
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return widths[static_cast<std::size_t>(a)] > widths[static_cast<std::size_t>(b)];

@@ -8,7 +8,9 @@
 // A row given less width than its children ask for takes the shortfall from its widest child
 // first, then from the next widest, each down to its minimum: in a row of buttons only the labels
 // that must break onto a second line do, where Qt would narrow every child alike and break them
-// all. With room enough, or too little even for every child's minimum, Qt lays the row out.
+// all. With too little even for every child's minimum, the children keep their minimums and the
+// last ones are cut off at the row's end, so that none covers another. With room enough, Qt lays
+// the row out.
 
 #include <QBoxLayout>
 #include <QVBoxLayout>
