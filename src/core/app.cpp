@@ -57,6 +57,15 @@ Task App::update(Message message) {
     return task;
 }
 
+Task App::answer(SessionAnswer answer) {
+    // It would clear the new session's busy flags while its own calls are on their way, empty the
+    // composer it is writing in, or end it on the old session's refusal and delete its token.
+    const auto* ws = screen.workspace();
+    if (ws && ws->session.token != answer.token && scope(answer.message) == Scope::Inbox)
+        return Task::none();
+    return update(std::move(answer.message));
+}
+
 Task App::enter(api::Session session) {
     Workspace ws;
     ws.session = std::move(session);

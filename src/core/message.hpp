@@ -280,4 +280,12 @@ struct Message {
 
 static_assert(std::variant_size_v<Message::Value> == 42);
 
+// The answer of a call made for a signed-in session, as the effect runner hands it back: the
+// token the call carried, and its message. `App::answer` applies it.
+struct SessionAnswer {
+    std::string token;
+    Message message;
+    friend bool operator==(const SessionAnswer&, const SessionAnswer&) = default;
+};
+
 } // namespace bv

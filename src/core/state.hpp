@@ -132,6 +132,7 @@ struct Screen {
 };
 
 struct Message;
+struct SessionAnswer;
 
 // The application: the screen plus what lives for the whole run. Its operations are defined in
 // the core library (bv_core); the views (ui::view, ui::title, ui::theme) only read the fields.
@@ -153,6 +154,10 @@ struct App {
 
     // Applies one message and keeps the menu-bar icon in step with the unread sum.
     toolkit::Task update(Message message);
+    // Applies the answer of a call made for a session like `update`, unless it belongs to the
+    // inbox and the inbox shown is another session's: signed out and in again while the call was
+    // on its way, the new session must not take the old one's answer.
+    toolkit::Task answer(SessionAnswer answer);
     // Applies one message under the dispatch rule; only `update` calls it.
     toolkit::Task handle(Message message);
     // Shows a fresh inbox for the session; returns its start tasks.

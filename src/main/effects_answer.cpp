@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <expected>
 #include <optional>
+#include <string>
 #include <variant>
 
 namespace bv::effects {
@@ -96,6 +97,19 @@ struct Name {
 };
 
 } // namespace
+
+toolkit::Payload wrap(const Command& command, Message message) {
+    const auto* token = std::visit(
+        [](const auto& c) -> const std::string* {
+            if constexpr (requires { c.token; })
+                return &c.token;
+            else
+                return nullptr;
+        },
+        command);
+    if (!token) return toolkit::Payload(std::move(message));
+    return toolkit::Payload(SessionAnswer{*token, std::move(message)});
+}
 
 Message failure_answer(const Command& command) {
     return std::visit(Failure{}, command);

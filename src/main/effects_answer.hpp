@@ -25,18 +25,23 @@ Message failure_answer(const Command& command);
 // tokens, passwords and what the agent typed).
 void report_failure(const Command& command, bool out_of_memory) noexcept;
 
+// The message as the runtime carries it back: the answer of a call made with a session's token
+// goes with that token (a `SessionAnswer`), so that the core can tell it from the answers of a
+// session signed in later.
+toolkit::Payload wrap(const Command& command, Message message);
+
 // Runs `perform` for `command` and wraps its message for the runtime. When either throws, the
 // command's failure answer is built instead, once the attempt and whatever it held are gone.
 template <class Perform>
 toolkit::Payload answer(const Command& command, Perform&& perform) {
     bool out_of_memory = false;
     try {
-        return toolkit::Payload(Message(std::forward<Perform>(perform)()));
+        return wrap(command, Message(std::forward<Perform>(perform)()));
     } catch (const std::bad_alloc&) {
         out_of_memory = true;
     } catch (...) {}
     report_failure(command, out_of_memory);
-    return toolkit::Payload(failure_answer(command));
+    return wrap(command, failure_answer(command));
 }
 
 } // namespace bv::effects

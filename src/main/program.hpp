@@ -14,7 +14,8 @@ class AppProgram final : public toolkit::Program {
 public:
     explicit AppProgram(App app) : app_(std::move(app)) {}
 
-    // Payloads that hold no `Message` are not the core's and change nothing.
+    // Takes a `Message` or a `SessionAnswer`; other payloads are not the core's and change
+    // nothing.
     toolkit::Task update(const toolkit::Payload& message) override;
     toolkit::Element view() const override { return ui::view(app_); }
     std::string title() const override { return ui::title(app_); }

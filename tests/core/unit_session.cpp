@@ -168,6 +168,63 @@ TEST(Fail, ARefusedSessionEndsTheInboxAndOtherFailuresGoToItsErrorLine) {
     EXPECT_EQ(*app.screen.login(), (Login{"typed", "", false, Key::SessionExpired}));
 }
 
+TEST(SessionAnswers, AnAnswerForASessionThatEndedReachesNoSessionSignedInSince) {
+    // Signed out while calls were on their way, and signed in again: the new session has a reply,
+    // a status change and a note of its own in flight in the same conversation.
+    const auto working = [] {
+        auto app = test::on_inbox(test::session("tok-2"));
+        auto* ws = app.screen.workspace();
+        ws->selected_id = "c1";
+        api::ConversationDetail detail;
+        detail.id = "c1";
+        ws->detail = detail;
+        ws->composer.text = "Second reply";
+        ws->sending = true;
+        ws->action_busy = true;
+        ws->side_busy = true;
+        ws->panel = PanelKind::Notes;
+        ws->side_input = "A note";
+        ws->translations.emplace("m1", Translation::pending());
+        ws->team_messages.emplace();
+        return app;
+    };
+    api::Message reply;
+    reply.id = "m9";
+    const auto refused = [] { return std::unexpected(test::failure(Kind::Unauthorized)); };
+    const Message answers[] = {
+        Message::Sent{"c1", reply},
+        Message::Sent{"c1", refused()},
+        Message::ActionDone{"c1", std::nullopt},
+        Message::ActionDone{"c1", test::failure(Kind::Unauthorized)},
+        Message::SidePosted{PanelKind::Notes, "c1", std::nullopt},
+        Message::ListLoaded{StatusFilter::All, api::ConversationsPage{}},
+        Message::ListLoaded{StatusFilter::All, refused()},
+        Message::DetailLoaded{"c1", refused()},
+        Message::TeamLoaded{"c1", std::vector<api::CollabMessage>{}},
+        Message::Translated{"m1", std::string("Hallo")},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.tag());
+        auto app = working();
+        const auto before = app.screen;
+        EXPECT_EQ(app.answer(SessionAnswer{"tok-1", answer}), Task::none());
+        EXPECT_EQ(app.screen, before);
+    }
+
+    // The session's own answers are applied as ever.
+    auto app = working();
+    EXPECT_EQ(app.answer(SessionAnswer{"tok-2", Message::ActionDone{"c1", std::nullopt}}),
+              batch({perform(command::LoadList{.token = "tok-2", .filter = StatusFilter::All}),
+                     perform(command::LoadDetail{.token = "tok-2", .id = "c1"})}));
+    EXPECT_FALSE(app.screen.workspace()->action_busy);
+    EXPECT_EQ(app.answer(SessionAnswer{"tok-2", Message::Sent{"c1", refused()}}),
+              test::session_refused());
+    EXPECT_EQ(app.screen, Screen::sign_in(Key::SessionExpired));
+    // On the card an answer of any session is dropped; what is not the inbox's is applied.
+    EXPECT_EQ(app.answer(SessionAnswer{"tok-2", Message::Sent{"c1", reply}}), Task::none());
+    EXPECT_EQ(app.answer(SessionAnswer{"tok-1", Message::Quit{}}), act(Action::Kind::Quit));
+}
+
 TEST(Ending, ClosingHidesTheInboxAndEndsTheProgramElsewhere) {
     struct Case {
         const char* name;

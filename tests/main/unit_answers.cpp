@@ -127,12 +127,27 @@ TEST(Answers, AThrownCommandClearsWhatTheCoreSetBusyAndKeepsWhatWasTyped) {
         std::vector<Command> then;
         for (const Command& command : asked) {
             const toolkit::Payload answer = effects::answer(command, throws_bad_alloc);
+            if (const auto* session = answer.get<SessionAnswer>()) {
+                commands_of(app.answer(*session), then);
+                continue;
+            }
             const auto* message = answer.get<Message>();
             ASSERT_NE(message, nullptr);
             commands_of(app.update(*message), then);
         }
         c.check(app, then);
     }
+}
+
+TEST(Answers, AnAnswerGoesBackWithTheTokenOfItsCall) {
+    const Message noop = Message::Noop{};
+    EXPECT_EQ(
+        effects::answer(command::MarkRead{.token = "tok-7", .id = "c1"}, [&] { return noop; }),
+        toolkit::Payload(SessionAnswer{"tok-7", noop}));
+    // Calls made without a session's token answer with the bare message.
+    const Message restored = Message::Restored{std::nullopt};
+    EXPECT_EQ(effects::answer(command::Restore{}, [&] { return restored; }),
+              toolkit::Payload(restored));
 }
 
 TEST(Answers, OnlyAThrowChangesTheAnswerAndEachThrowIsOneLineWithoutTheCommandsContents) {
@@ -162,7 +177,7 @@ TEST(Answers, OnlyAThrowChangesTheAnswerAndEachThrowIsOneLineWithoutTheCommandsC
         testing::internal::CaptureStderr();
         const toolkit::Payload answer = effects::answer(send, c.step);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
-        EXPECT_EQ(answer, toolkit::Payload(c.answer));
+        EXPECT_EQ(answer, toolkit::Payload(SessionAnswer{"tok-secret", c.answer}));
     }
 }
 

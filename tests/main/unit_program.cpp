@@ -21,5 +21,17 @@ TEST(Program, AppliesMessagesAndIgnoresForeignPayloads) {
     EXPECT_EQ(program.title(), "Brambleview");
 }
 
+TEST(Program, AppliesAnAnswerOnlyToTheSessionItsCallWasMadeFor) {
+    AppProgram program(test::on_inbox(test::session("tok-2")));
+    api::ConversationsPage page;
+    page.conversations = {test::row("c1", 3)};
+    const Message loaded = Message::ListLoaded{StatusFilter::All, page};
+    EXPECT_EQ(program.update(toolkit::Payload(SessionAnswer{"tok-1", loaded})),
+              toolkit::Task::none());
+    EXPECT_TRUE(program.app().screen.workspace()->conversations.empty());
+    program.update(toolkit::Payload(SessionAnswer{"tok-2", loaded}));
+    EXPECT_EQ(program.app().screen.workspace()->conversations.size(), 1u);
+}
+
 } // namespace
 } // namespace bv

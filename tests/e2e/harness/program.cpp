@@ -15,6 +15,7 @@ public:
     explicit Recording(AppProgram& program) : program_(program) {}
     toolkit::Task update(const toolkit::Payload& message) override {
         if (const auto* m = message.get<Message>()) applied_.push_back(*m);
+        if (const auto* a = message.get<SessionAnswer>()) applied_.push_back(a->message);
         return program_.update(message);
     }
     toolkit::Element view() const override { return program_.view(); }
