@@ -103,6 +103,13 @@ struct Text {
     Align align_x = Align::Start;
     bool bold = false;
     bool wrap = true;
+    // One line, cut at the right with "…" where it does not fit (a name, a site, a file name);
+    // the whole text shows in its tooltip. `wrap` is then not looked at. An elided text asks for
+    // its whole width but makes do with as little as the ellipsis.
+    bool elide = false;
+    // Bytes at the end of the content that stay whole when an elided text is cut, so that a
+    // file's size after its name still shows ("report-2024-…pdf · 2 KB" keeps " · 2 KB").
+    std::size_t kept_end = 0;
 };
 
 struct Button {

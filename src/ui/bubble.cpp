@@ -111,15 +111,15 @@ Element attachment(const api::Attachment& a, const std::optional<files::Preview>
     if (preview && preview->pixels) {
         toolkit::Column column{.spacing = 4};
         column.children.push_back(preview_image(*preview));
-        column.children.push_back(parts::muted(name, 11));
+        column.children.push_back(parts::one_line(name, 11, panel::secondary));
         return toolkit::Button{.child = std::move(column),
                                .padding = 0,
                                .style = toolkit::styles::text_button,
                                .on_press = std::move(open)};
     }
-    std::string chip = name;
-    if (a.size) chip += " \u00B7 " + human_size(*a.size);
-    return toolkit::Button{.child = text(std::move(chip), 12),
+    // A long name is cut before its size, which stays in sight.
+    const std::string size = a.size ? " \u00B7 " + human_size(*a.size) : std::string();
+    return toolkit::Button{.child = parts::one_line(name + size, 12, {}, size.size()),
                            .padding = toolkit::Padding(5, 10),
                            .style = quiet_button,
                            .on_press = std::move(open)};
@@ -137,7 +137,7 @@ Element bubble(const Bubble& b) {
     }
 
     toolkit::Row head{.spacing = 8, .align_y = Align::Center};
-    head.children.push_back(text(who, 12));
+    head.children.push_back(parts::one_line(who, 12));
     head.children.push_back(parts::muted(b.time, 11));
     head.children.push_back(
         small_text_button(label(b.lang, b.copied ? Key::Copied : Key::Copy),

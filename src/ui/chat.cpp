@@ -43,11 +43,12 @@ Element pending_files(const Workspace& ws) {
     for (std::size_t i = 0; i < ws.pending_files.size(); ++i) {
         const auto& file = ws.pending_files[i];
         const auto size = file.bytes ? file.bytes->size() : 0;
-        chips.children.push_back(toolkit::Button{
-            .child = text(line(file.name) + " \u00B7 " + human_size(size) + "  \u00D7", 12),
-            .padding = toolkit::Padding(5, 10),
-            .style = quiet_button,
-            .on_press = toolkit::Payload(Message{Message::RemovePending{i}})});
+        const std::string end = " \u00B7 " + human_size(size) + "  \u00D7";
+        chips.children.push_back(
+            toolkit::Button{.child = parts::one_line(line(file.name) + end, 12, {}, end.size()),
+                            .padding = toolkit::Padding(5, 10),
+                            .style = quiet_button,
+                            .on_press = toolkit::Payload(Message{Message::RemovePending{i}})});
     }
     return toolkit::Container{
         .child = std::move(chips), .padding = {12, 16, 0, 16}, .width = Length::fill()};

@@ -108,14 +108,15 @@ Element chat_header(Lang lang, const Workspace& ws, const api::ConversationDetai
     if (detail.visitor) name = visitor_name(*detail.visitor);
 
     toolkit::Column who{.spacing = 2};
-    who.children.push_back(text(name.value_or(label(lang, Key::Visitor)), 17));
+    who.children.push_back(parts::one_line(name.value_or(label(lang, Key::Visitor)), 17));
     who.children.push_back(parts::muted(meta_line(lang, detail), 12));
 
     toolkit::Row title{.spacing = 12, .width = Length::fill(), .align_y = Align::Center};
     title.children.push_back(std::move(who));
-    title.children.push_back(toolkit::Container{.child = text(status_text(lang, detail.status), 12),
-                                                .padding = toolkit::Padding(4, 10),
-                                                .style = status_chip});
+    title.children.push_back(
+        toolkit::Container{.child = parts::one_line(status_text(lang, detail.status), 12),
+                           .padding = toolkit::Padding(4, 10),
+                           .style = status_chip});
 
     toolkit::WrapRow controls{.spacing = 16};
     controls.children.push_back(actions(lang, ws, detail));

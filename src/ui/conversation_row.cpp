@@ -6,6 +6,7 @@
 #include "text/clip.hpp"
 #include "text/digest.hpp"
 #include "time/short_stamp.hpp"
+#include "ui/parts.hpp"
 #include "ui/shown.hpp"
 #include "ui/theme.hpp"
 
@@ -47,10 +48,10 @@ Element conversation_row(const ConversationRow& row) {
     toolkit::Row line{.spacing = 8, .width = Length::fill(), .align_y = Align::Center};
     line.children.push_back(toolkit::Container{
         .width = Length::fixed(8), .height = Length::fixed(8), .style = presence_dot(row.online)});
-    line.children.push_back(toolkit::Text{
-        .content = row.name.value_or(std::string(i18n::t(row.lang, i18n::Key::Visitor))),
-        .size = 14,
-        .width = Length::fill()});
+    toolkit::Text name =
+        parts::one_line(row.name.value_or(std::string(i18n::t(row.lang, i18n::Key::Visitor))), 14);
+    name.width = Length::fill();
+    line.children.push_back(std::move(name));
     line.children.push_back(
         toolkit::Text{.content = row.time, .size = 11, .style = panel::secondary});
     if (row.unread > 0) {
@@ -63,10 +64,8 @@ Element conversation_row(const ConversationRow& row) {
     }
     toolkit::Column column{.spacing = 3, .width = Length::fill()};
     column.children.push_back(std::move(line));
-    column.children.push_back(
-        toolkit::Text{.content = row.preview, .size = 13, .style = panel::secondary});
-    column.children.push_back(
-        toolkit::Text{.content = row.site, .size = 11, .style = panel::secondary});
+    column.children.push_back(parts::one_line(row.preview, 13, panel::secondary));
+    column.children.push_back(parts::one_line(row.site, 11, panel::secondary));
     return Element(toolkit::Button{
                        .child = std::move(column),
                        .padding = toolkit::Padding(10, 12),

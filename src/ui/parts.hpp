@@ -17,6 +17,17 @@ inline toolkit::Text muted(std::string content, float size) {
     return text(std::move(content), size, panel::secondary);
 }
 
+// A text from outside shown on one line (a name, a site, a file name): cut with "…" where it does
+// not fit, so that a long one never breaks onto a second line or pushes its row taller. The last
+// `kept_end` bytes (a size after a file name) stay whole.
+inline toolkit::Text one_line(std::string content, float size, toolkit::TextStyleFn style = {},
+                              std::size_t kept_end = 0) {
+    auto t = text(std::move(content), size, std::move(style));
+    t.elide = true;
+    t.kept_end = kept_end;
+    return t;
+}
+
 inline std::string label(Lang lang, i18n::Key key) {
     return std::string(i18n::t(lang, key));
 }

@@ -106,8 +106,9 @@ namespace panel {
 
 Element entry(std::string author, std::string time, std::string content) {
     toolkit::Row top{.spacing = 8, .width = Length::fill()};
-    top.children.push_back(
-        toolkit::Text{.content = std::move(author), .size = 12, .width = Length::fill()});
+    toolkit::Text name = parts::one_line(std::move(author), 12);
+    name.width = Length::fill();
+    top.children.push_back(std::move(name));
     top.children.push_back(parts::muted(std::move(time), 11));
     toolkit::Column column{.spacing = 4, .width = Length::fill()};
     column.children.push_back(std::move(top));

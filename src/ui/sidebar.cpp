@@ -40,7 +40,7 @@ Element header(Lang lang, const Workspace& ws) {
     connection.children.push_back(parts::muted(label(lang, state), 12));
 
     toolkit::Column who{.spacing = 2, .width = Length::fill()};
-    who.children.push_back(text(agent_name(ws.session.user), 14));
+    who.children.push_back(parts::one_line(agent_name(ws.session.user), 14));
     who.children.push_back(std::move(connection));
 
     toolkit::Column actions{.align_x = Align::End};

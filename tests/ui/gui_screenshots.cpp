@@ -5,6 +5,7 @@
 #include "core/message.hpp"
 #include "core/state.hpp"
 #include "toolkit/qt/runtime.hpp"
+#include "toolkit/qt/widgets.hpp"
 #include "ui/logo.hpp"
 #include "ui/sidebar.hpp"
 #include "ui/views.hpp"
@@ -420,6 +421,65 @@ TEST_F(Screens, InboxStatesInBothThemesAndLanguages) {
                             << label->text().left(40).toStdString();
                     }
                 }
+            }
+        }
+    }
+}
+
+// Names, sites, previews and file names from the service stay on one line, cut with "…" where
+// they do not fit: every conversation row is as high as every other, and a long name without
+// blanks neither breaks nor pushes the header or a chip past its pane.
+TEST_F(Screens, OneLineTextsFromTheServiceStayOnOneLine) {
+    const std::string word(150, 'W');
+    for (bool dark : {false, true}) {
+        for (auto lang : {Lang::English, Lang::German}) {
+            const std::string name = std::string("inbox-one-line-") + theme_word(dark) + "-" +
+                                     std::string(i18n::code(lang));
+            SCOPED_TRACE(name);
+            auto ws = test::busy_inbox();
+            ws.conversations[0].visitor->display_name = "Grace" + word;
+            ws.conversations[0].visitor->site->name = "shop" + word + ".example.com";
+            ws.detail->visitor->display_name = "Grace" + word;
+            ws.detail->messages[1].attachments.push_back(
+                test::attachment("a3", "scan" + word + ".pdf", 1536));
+            ws.pending_files = {
+                files::Outgoing{.name = "invoice" + word + ".png",
+                                .mime = "image/png",
+                                .bytes = std::make_shared<std::vector<std::uint8_t>>(1'572'864)}};
+            Still program(workspace(lang, ws, AutostartState::On), dark);
+            Window window(program);
+            ASSERT_TRUE(window.runtime.screenshot(shot(name)));
+            QWidget* top = window.runtime.window();
+
+            // The rows' heights: one line each of name, preview and site, whatever their length.
+            std::vector<int> rows;
+            for (const auto* label : top->findChildren<QLabel*>()) {
+                const QString text = label->text().remove(QChar(0x200B));
+                const bool long_text = text.contains(QString::fromStdString(word));
+                if (long_text && label->isVisible()) {
+                    EXPECT_LT(label->height(), 1.5 * label->fontMetrics().lineSpacing())
+                        << text.left(20).toStdString();
+                    const int right = label->mapTo(top, QPoint(label->width(), 0)).x();
+                    EXPECT_LE(right, top->width()) << text.left(20).toStdString();
+                    if (label->mapTo(top, QPoint(0, 0)).x() < sidebar_width) {
+                        EXPECT_LE(right, sidebar_width) << text.left(20).toStdString();
+                    }
+                }
+                if (label->text() == QStringLiteral("Alan Turing") ||
+                    text.startsWith(QStringLiteral("GraceWWW"))) {
+                    if (auto* row = qobject_cast<QAbstractButton*>(
+                            label->parentWidget()->parentWidget()->parentWidget()))
+                        rows.push_back(row->height());
+                }
+            }
+            ASSERT_EQ(rows.size(), 2u);
+            EXPECT_EQ(rows[0], rows[1]);
+            // The file chips keep their sizes in sight.
+            for (const char* end : {"\u00B7 2 KB", "\u00B7 1.5 MB  \u00D7"}) {
+                bool found = false;
+                for (const auto* label : top->findChildren<toolkit::qt::LabelWidget*>())
+                    found |= label->isVisible() && label->shown().endsWith(QString::fromUtf8(end));
+                EXPECT_TRUE(found) << end;
             }
         }
     }

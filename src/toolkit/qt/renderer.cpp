@@ -322,9 +322,10 @@ void Renderer::update(Node& node, const Element& element) {
             } else if constexpr (std::is_same_v<T, Text>) {
                 auto* label = static_cast<LabelWidget*>(widget);
                 apply_size(node, n.width, Length::shrink());
-                if (label->wrap != n.wrap) {
-                    label->wrap = n.wrap;
-                    label->setWordWrap(n.wrap);
+                const bool wraps = n.wrap && !n.elide;
+                if (label->wrap != wraps) {
+                    label->wrap = wraps;
+                    label->setWordWrap(wraps);
                     label->forget_metrics();
                 }
                 const int align = static_cast<int>(horizontal(n.align_x) | Qt::AlignVCenter);
@@ -336,7 +337,7 @@ void Renderer::update(Node& node, const Element& element) {
                 // lays out all it is given: a name of megabytes from outside would freeze the
                 // window. Bounded here whatever the views did.
                 const std::string_view shown =
-                    n.wrap ? std::string_view(n.content) : one_line(n.content);
+                    wraps ? std::string_view(n.content) : one_line(n.content);
                 if (label->content != shown) {
                     label->content = shown;
                     label->setText(shown.size() == n.content.size()
@@ -344,6 +345,17 @@ void Renderer::update(Node& node, const Element& element) {
                                        : to_qstring(std::string(shown)) + QChar(0x2026));
                     label->forget_metrics();
                 }
+                // The kept end counted in the label's own units; none of a text cut above.
+                int kept = 0;
+                if (n.elide && n.kept_end > 0 && shown.size() == n.content.size()) {
+                    const std::size_t from =
+                        n.content.size() - std::min(n.kept_end, n.content.size());
+                    kept = static_cast<int>(
+                        QString::fromUtf8(n.content.data() + from,
+                                          static_cast<qsizetype>(n.content.size() - from))
+                            .size());
+                }
+                label->set_elide(n.elide, kept);
                 if (label->size != n.size.value_or(default_text_size) || label->bold != n.bold) {
                     label->size = n.size.value_or(default_text_size);
                     label->bold = n.bold;

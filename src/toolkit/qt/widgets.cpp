@@ -7,11 +7,13 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace bv::toolkit::qt {
@@ -178,6 +180,21 @@ ButtonStatus ButtonWidget::status() const {
 }
 
 bool ButtonWidget::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // The button's texts take no pointer events, so the pointer's tooltip comes here: the
+        // whole of a text cut short under it.
+        auto* help = static_cast<QHelpEvent*>(event);
+        for (auto* label : findChildren<LabelWidget*>()) {
+            if (!label->isVisible()) continue;
+            if (!QRect(label->mapTo(this, QPoint(0, 0)), label->rect().size())
+                     .contains(help->pos()))
+                continue;
+            if (const QString whole = label->cut_text(); !whole.isEmpty()) {
+                QToolTip::showText(help->globalPos(), whole, this);
+                return true;
+            }
+        }
+    }
     const bool handled = QAbstractButton::event(event);
     switch (event->type()) {
     case QEvent::HoverEnter:
@@ -261,6 +278,72 @@ void LabelWidget::changeEvent(QEvent* event) {
         forget_metrics();
     }
     QLabel::changeEvent(event);
+}
+
+void LabelWidget::set_elide(bool elide, int kept) {
+    if (elide == elide_ && kept == kept_) return;
+    elide_ = elide;
+    kept_ = kept;
+    forget_metrics();
+    updateGeometry();
+    update();
+}
+
+QString LabelWidget::shown() const {
+    const QString whole = text();
+    if (!elide_) return whole;
+    const QFontMetricsF metrics(font());
+    const qreal room = contentsRect().width();
+    if (metrics.horizontalAdvance(whole) <= room) return whole;
+    const int kept = std::clamp(kept_, 0, static_cast<int>(whole.size()));
+    const QString end = whole.right(kept);
+    const QString start = whole.left(whole.size() - kept);
+    const qreal left = room - metrics.horizontalAdvance(end);
+    QString cut = metrics.elidedText(start, Qt::ElideRight, left);
+    // Too narrow for even one character and the ellipsis: the ellipsis alone still marks the cut.
+    if (cut.isEmpty()) cut = QString(QChar(0x2026));
+    return cut + end;
+}
+
+QString LabelWidget::cut_text() const {
+    if (!elide_ || shown() == text()) return {};
+    // The break opportunities the views put into long words mean nothing in a tooltip.
+    return QString(text()).remove(QChar(0x200B));
+}
+
+bool LabelWidget::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && elide_) {
+        const QString whole = cut_text();
+        if (whole.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), whole, this);
+        }
+        return true;
+    }
+    return QLabel::event(event);
+}
+
+void LabelWidget::paintEvent(QPaintEvent* event) {
+    if (!elide_) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), static_cast<int>(QLabel::alignment()),
+                          palette(), isEnabled(), shown(), foregroundRole());
+}
+
+QSize LabelWidget::minimumSizeHint() const {
+    if (!elide_) return QLabel::minimumSizeHint();
+    // Room for the ellipsis and the kept end; the rest of the text may go.
+    const QSize hint = sizeHint();
+    const QFontMetricsF metrics(font());
+    const QString least = QString(QChar(0x2026)) + text().right(std::max(kept_, 0));
+    const QMargins m = contentsMargins();
+    const int width =
+        static_cast<int>(std::ceil(metrics.horizontalAdvance(least))) + m.left() + m.right() + 1;
+    return {std::min(width, hint.width()), hint.height()};
 }
 
 QSize LabelWidget::sizeHint() const {

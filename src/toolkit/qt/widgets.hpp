@@ -88,7 +88,7 @@ private:
 };
 
 // A text. Its natural width is its longest line unwrapped; given less, it wraps (when allowed)
-// and asks for the height of the wrapped lines.
+// and asks for the height of the wrapped lines, or, elided, stays on one line cut with "…".
 class LabelWidget : public QLabel {
     Q_OBJECT
 public:
@@ -96,7 +96,16 @@ public:
     explicit LabelWidget(QWidget* parent = nullptr) : QLabel(parent) {
         setTextFormat(Qt::PlainText);
     }
+    // Elided: one line, cut at the right where it does not fit, keeping the last `kept` UTF-16
+    // units whole. `text()` (and so the accessible name) stays the whole text.
+    void set_elide(bool elide, int kept);
+    // What an elided label draws at its present width: the whole text, or its start, "…" and
+    // the kept end.
+    QString shown() const;
+    // The whole text, when the label is elided and cut; else empty.
+    QString cut_text() const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     // QLabel lays its text out anew for every call; layouts ask again and again, at a few
     // widths, whenever anything in the window changes size. Remembered until the text, font or
     // wrapping changes.
@@ -112,11 +121,15 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     mutable std::array<std::pair<int, int>, 4> heights_{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
     mutable std::size_t next_height_ = 0;
     mutable std::optional<QSize> size_hint_;
+    bool elide_ = false;
+    int kept_ = 0;
 };
 
 // A single-line input. Only the agent's edits are reported; the text is rewritten only when the
