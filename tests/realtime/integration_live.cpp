@@ -230,11 +230,20 @@ TEST_F(LiveChannel, CatchesUpHeartbeatsMissedWhileTheOutputWasFull) {
     for (int i = 0; i < 100; ++i)
         ASSERT_TRUE(sink->take().has_value());
     ASSERT_TRUE(wait_until([&] { return server.events("heartbeat").size() >= blocked + 5; }));
-    const auto beats = server.events("heartbeat");
-    ASSERT_GE(beats.size(), blocked + 5);
-    const auto span = beats[blocked + 4]["at"].get<long>() - beats[blocked]["at"].get<long>();
-    // On schedule these five would span four periods (400 ms); caught up, they go out together.
-    EXPECT_LT(span, 300) << "missed heartbeats were not sent one after another";
+    // On schedule these five would span four periods, with a pong to about every ping between
+    // them; caught up, they go out together. The pongs, which this client sends as it runs, are
+    // the measure, so a machine too busy for either does not blur it.
+    const auto log = server.state()["log"];
+    std::size_t beat = 0, pongs_between = 0;
+    for (const auto& entry : log) {
+        if (entry["kind"] == "event" && entry["name"] == "heartbeat") {
+            if (++beat > blocked + 5) break;
+        } else if (entry["kind"] == "pong" && beat > blocked && beat < blocked + 5) {
+            ++pongs_between;
+        }
+    }
+    ASSERT_GE(beat, blocked + 5);
+    EXPECT_LT(pongs_between, 3u) << "missed heartbeats were not sent one after another";
 }
 
 TEST_F(LiveChannel, StaysConnectedThroughManyServerPings) {

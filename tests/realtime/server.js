@@ -69,7 +69,11 @@ io.use((socket, next) => {
 
 io.on('connection', (socket) => {
   note({ kind: 'connection', id: socket.id });
-  socket.conn.on('heartbeat', () => (state.pongs += 1));
+  // Each pong is logged too, so a test can tell how many ping periods passed between events.
+  socket.conn.on('heartbeat', () => {
+    state.pongs += 1;
+    note({ kind: 'pong' });
+  });
   socket.onAny((name, ...args) => {
     const first = args[0];
     const keys = first && typeof first === 'object' ? Object.keys(first) : null;
