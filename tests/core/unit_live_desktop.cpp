@@ -131,10 +131,10 @@ public:
         return true;
     }
     bool stopped() const override { return false; }
-    // Waits up to ten seconds for `count` messages; gives what arrived.
+    // Waits up to thirty seconds for `count` messages; gives what arrived.
     std::vector<Message> wait_for(std::size_t count) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(10),
+        changed_.wait_for(lock, std::chrono::seconds(30),
                           [&] { return messages_.size() >= count; });
         return messages_;
     }

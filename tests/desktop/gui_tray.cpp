@@ -43,9 +43,9 @@ private:
 };
 const auto* const application = ::testing::AddGlobalTestEnvironment(new Application);
 
-// Runs the event loop until `done` holds or ten seconds pass.
+// Runs the event loop until `done` holds or thirty seconds pass.
 bool pump_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

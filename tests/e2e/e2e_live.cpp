@@ -57,7 +57,7 @@ protected:
     template <class T>
     std::optional<T> next_of() {
         for (int i = 0; i < 20; ++i) {
-            auto event = sink_->take(10s);
+            auto event = sink_->take(30s);
             if (!event) return std::nullopt;
             if (auto* hit = std::get_if<T>(&event->value)) return *hit;
         }

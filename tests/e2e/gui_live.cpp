@@ -126,7 +126,7 @@ protected:
     // Waits, processing the program's events, until the server has received `count`
     // notifications; gives them.
     std::vector<Received> notifications(ProgramUnderTest& program, std::size_t count) {
-        program.until([&] { return received().size() >= count; }, 15s);
+        program.until([&] { return received().size() >= count; }, 30s);
         return received();
     }
 

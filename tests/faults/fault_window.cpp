@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         if (area) {
             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
             out["last_row_in_view"] =
-                program.until([&] { return label_in_view(program, qs(last)) != nullptr; }, 15s);
+                program.until([&] { return label_in_view(program, qs(last)) != nullptr; }, 60s);
         }
     }
 

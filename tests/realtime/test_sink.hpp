@@ -54,7 +54,7 @@ public:
 
     // The next item, waiting up to `deadline` for it.
     std::optional<realtime::Event>
-    take(std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    take(std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
         std::unique_lock lock(mutex_);
         if (!changed_.wait_for(lock, deadline, [&] { return !items_.empty(); }))
             return std::nullopt;

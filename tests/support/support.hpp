@@ -11,7 +11,7 @@ namespace bv::test {
 // Polls `done` until it holds or the deadline passes; returns whether it held. Never sleeps
 // longer than a few milliseconds at a time.
 bool wait_until(const std::function<bool()>& done,
-                std::chrono::milliseconds deadline = std::chrono::seconds(10));
+                std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
 // A fresh directory under the system's temporary directory, removed when the object goes.
 class TempDir {

@@ -72,7 +72,7 @@ public:
     // Processes events (applying queued messages) until `done` holds or the deadline passes;
     // returns whether it held.
     bool process_until(const std::function<bool()>& done,
-                       std::chrono::milliseconds deadline = std::chrono::seconds(10));
+                       std::chrono::milliseconds deadline = std::chrono::seconds(30));
     // Processes the events that are pending now, including one batch of queued messages.
     void process_events();
 

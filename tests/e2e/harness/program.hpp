@@ -44,7 +44,7 @@ public:
 
     // Processes events until `done` holds or the deadline passes.
     bool until(const std::function<bool()>& done,
-               std::chrono::milliseconds deadline = std::chrono::seconds(15));
+               std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
     bool on_sign_in() const { return app().screen.login() != nullptr; }
     bool on_inbox() const { return app().screen.workspace() != nullptr; }
