@@ -91,6 +91,8 @@ TEST_F(LiveAgainstStandIn, AnnouncesTheAgentWithItsTokenAndKeepsTheHeartbeat) {
     EXPECT_EQ(handshake["authorization"], "Bearer " + session_.token);
     EXPECT_EQ(handshake["auth"], json({{"token", session_.token}}));
 
+    // The session counts as connected once the announcement is written, not yet read.
+    ASSERT_TRUE(test::wait_until([] { return !live_events("join-agent").empty(); }));
     const auto joins = live_events("join-agent");
     ASSERT_EQ(joins.size(), 1u);
     EXPECT_EQ(joins[0], json({{"agentId", "ag-mara"},
@@ -114,6 +116,8 @@ TEST_F(LiveAgainstStandIn, AnnouncesTheAgentWithItsTokenAndKeepsTheHeartbeat) {
 TEST_F(LiveAgainstStandIn, ReadsEveryEventTheServiceSendsOnAChange) {
     run();
     ASSERT_TRUE(holds<Event::Connected>(sink_->take()));
+    // The tenant's events go only to a connection whose announcement the service has read.
+    ASSERT_TRUE(test::wait_until([] { return stand_in_->agent_announced(); }));
 
     stand_in_->visitor_message("cv-1002", "Hallo?");
     const auto fresh = next_of<Event::NewMessage>();
@@ -159,6 +163,7 @@ TEST_F(LiveAgainstStandIn, ComesBackAfterTheServiceDropsIt) {
     stand_in_->close_sockets();
     ASSERT_TRUE(holds<Event::Disconnected>(sink_->take()));
     ASSERT_TRUE(holds<Event::Connected>(sink_->take()));
+    ASSERT_TRUE(test::wait_until([] { return live_events("join-agent").size() >= 2; }));
     EXPECT_EQ(live_events("join-agent").size(), 2u);
 }
 

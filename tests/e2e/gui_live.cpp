@@ -103,9 +103,21 @@ protected:
         EXPECT_TRUE(program->sign_in(StandIn::agent_email, stand_in_->password()));
         EXPECT_TRUE(program->until([&] {
             const auto* ws = program->app().screen.workspace();
-            return ws && ws->list_loaded && ws->connection == ConnectionState::Live;
+            return ws && ws->list_loaded && ws->connection == ConnectionState::Live &&
+                   stand_in_->agent_announced();
         })) << "the inbox never went live";
         return program;
+    }
+
+    // Waits until the live channel is connected again and the service has read its announcement,
+    // without which the tenant's events would not reach it.
+    static void live_again(ProgramUnderTest& program) {
+        ASSERT_TRUE(program.until(
+            [&] {
+                return inbox(program).connection == ConnectionState::Live &&
+                       stand_in_->agent_announced();
+            },
+            60s));
     }
 
     static const Workspace& inbox(const ProgramUnderTest& program) {
@@ -174,8 +186,7 @@ TEST_F(LiveInbox, AVisitorMessageWhileUnfocusedUpdatesTheInboxAndNotifiesOnce) {
     stand_in_->close_sockets();
     ASSERT_TRUE(
         program->until([&] { return inbox(*program).connection == ConnectionState::Offline; }));
-    ASSERT_TRUE(
-        program->until([&] { return inbox(*program).connection == ConnectionState::Live; }, 30s));
+    live_again(*program);
     stand_in_->emit_event(
         "notification:message",
         json::array(
@@ -231,8 +242,7 @@ TEST_F(LiveInbox, TheOpenThreadFollowsTheVisitorAndAfterACutIsReloadedWithTheRep
     ASSERT_TRUE(
         program->until([&] { return inbox(*program).connection == ConnectionState::Offline; }));
     stand_in_->control("POST", "live-refuse", {{"refuse", false}});
-    ASSERT_TRUE(
-        program->until([&] { return inbox(*program).connection == ConnectionState::Live; }, 30s));
+    live_again(*program);
     EXPECT_TRUE(program->until([&] { return joined(log_before); }))
         << "the open room was not joined again";
     const auto reloaded = [&](const std::string& path) {
@@ -307,8 +317,7 @@ TEST_F(LiveInbox, ATeamMessageWhileUnfocusedNotifiesOnceAndTheAgentsOwnNever) {
     stand_in_->close_sockets();
     ASSERT_TRUE(
         program->until([&] { return inbox(*program).connection == ConnectionState::Offline; }));
-    ASSERT_TRUE(
-        program->until([&] { return inbox(*program).connection == ConnectionState::Live; }, 30s));
+    live_again(*program);
     stand_in_->emit_event("collab:message:new", json::array({{{"conversationId", "cv-1003"},
                                                               {"message", posted["message"]}}}));
     stand_in_->control("POST", "team-message",
@@ -372,8 +381,7 @@ TEST_F(LiveInbox, AfterEveryConnectionIsCutTheInboxGoesLiveAgainAndReloads) {
     program->runtime().screenshot(BV_SCREENSHOT_DIR "/e2e-live-offline.png");
 
     stand_in_->control("POST", "live-refuse", {{"refuse", false}});
-    ASSERT_TRUE(
-        program->until([&] { return inbox(*program).connection == ConnectionState::Live; }, 30s));
+    live_again(*program);
     EXPECT_TRUE(program->until([&] { return shows(*program, "Live"); }));
     // Whatever happened meanwhile is read again.
     EXPECT_TRUE(program->until([&] {

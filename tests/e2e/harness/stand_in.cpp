@@ -177,6 +177,13 @@ std::vector<nlohmann::json> StandIn::live_log(long since) const {
         .get<std::vector<nlohmann::json>>();
 }
 
+bool StandIn::agent_announced() const {
+    const auto sockets = control("GET", "sockets").at("sockets");
+    for (const auto& socket : sockets)
+        if (!socket["agent"].is_null()) return true;
+    return false;
+}
+
 void StandIn::emit_event(const std::string& event, const nlohmann::json& args) const {
     control("POST", "emit", {{"event", event}, {"args", args}});
 }

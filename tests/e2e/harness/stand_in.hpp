@@ -52,6 +52,9 @@ public:
     std::vector<nlohmann::json> requests(long since = 0) const;
     // The live channel's log: handshakes (authorization, auth), events the program sent.
     std::vector<nlohmann::json> live_log(long since = 0) const;
+    // Whether a live connection has announced its agent: the tenant's events reach only such a
+    // connection, and the program counts as connected once the announcement is on its way.
+    bool agent_announced() const;
     void emit_event(const std::string& event, const nlohmann::json& args) const;
     void close_sockets() const;
     void visitor_message(const std::string& conversation_id, const std::string& content) const;
