@@ -102,11 +102,13 @@ TEST_F(Inbox, OpeningAConversationShowsItsThreadAndImagePreviews) {
     ASSERT_FALSE(w->detail->messages.empty());
     // The thread shows ready for the reply: the keyboard focus is in the composer.
     EXPECT_EQ(program.runtime().window()->focusWidget(), program.runtime().find(ui::composer_id));
-    for (const auto& row : w->conversations) {
-        if (row.id == "cv-1001") {
-            EXPECT_EQ(row.unread_count, 0u);
-        }
-    }
+    // The badge goes at once; a list the live channel's connection asked for before the opening
+    // may still bring the old count back until the read mark's own reload.
+    EXPECT_TRUE(program.until([&] {
+        for (const auto& row : ws(program)->conversations)
+            if (row.id == "cv-1001") return row.unread_count == 0;
+        return false;
+    })) << "the opened conversation keeps its unread badge";
 
     // Every image attachment with a secure link gets a preview, decoded to fit 640 by 640.
     std::vector<std::string> images;
@@ -133,6 +135,10 @@ TEST_F(Inbox, OpeningAConversationShowsItsThreadAndImagePreviews) {
     const auto token = w->session.token;
     // The live channel's connection may reload the thread; its pictures are still fetched once.
     EXPECT_GE(requests_to("GET", "/api/agent/conversations/cv-1001").size(), 1u);
+    // The read mark goes out beside the thread's load, so it may reach the service last.
+    ASSERT_TRUE(program.until([&] {
+        return !requests_to("POST", "/api/agent/conversations/cv-1001/mark-read").empty();
+    }));
     const auto read = requests_to("POST", "/api/agent/conversations/cv-1001/mark-read");
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0]["headers"]["authorization"], "Bearer " + token);
@@ -294,11 +300,17 @@ TEST_F(Inbox, StatusTakeOverTeamMessageNoteTranslationAndCopy) {
     program.post(Message::TogglePanel{PanelKind::Notes});
     program.post(Message::SideInput{"Called back at 14:00"});
     program.post(Message::SubmitSide{});
+    // As with the team post: the echo's reload may show the note before its own answer empties
+    // the input.
     ASSERT_TRUE(program.until([&] {
+        if (!program.was_applied<Message::SidePosted>(
+                [](const auto& m) { return m.kind == PanelKind::Notes; }))
+            return false;
         for (const auto& n : ws(program)->detail->internal_notes)
             if (n.content == "Called back at 14:00") return true;
         return false;
     }));
+    EXPECT_EQ(ws(program)->side_input, "");
     EXPECT_EQ(requests_to("POST", base + "/notes").size(), 1u);
     program.runtime().screenshot(BV_SCREENSHOT_DIR "/e2e-notes-posted.png");
 
