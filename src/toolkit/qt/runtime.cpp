@@ -509,6 +509,11 @@ bool Runtime::screenshot(const std::filesystem::path& file) {
     std::error_code error;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
     if (error) return false;
+    // A render leaves layout requests posted, and each one handled may post its parent's: a grab
+    // before they are all handled catches a text that changed its size still at its old one.
+    // Each pass handles the requests posted before it, one level of nesting.
+    for (int pass = 0; pass < 32; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return impl_->window()->grab().save(QString::fromStdString(file.string()), "PNG");
 }
 

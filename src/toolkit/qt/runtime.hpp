@@ -76,7 +76,8 @@ public:
     // Processes the events that are pending now, including one batch of queued messages.
     void process_events();
 
-    // Saves the window as drawn now as a PNG (directories are made); false on failure.
+    // Saves the window as drawn now, once its pending layouts have settled, as a PNG (directories
+    // are made); false on failure. No message is applied meanwhile.
     bool screenshot(const std::filesystem::path& file);
 
     // Whether a Quit action ran.
