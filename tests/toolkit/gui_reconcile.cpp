@@ -282,7 +282,47 @@ TEST(Reconcile, AnElementOfAnotherKindOrKeyReplacesTheWidget) {
         ASSERT_NE(now, nullptr);
         // A replaced widget is gone (its address may well be reused by the new one).
         EXPECT_EQ(!first.isNull() && now == first, step.same);
+        EXPECT_TRUE(now->isVisible()) << "the new widget is not shown";
         first = now;
+    }
+}
+
+// A widget made in place of one of the same kind often gets the address of the one just deleted:
+// it must still be put in its parent and shown, and a button's new content still leaves the
+// pointer to the button.
+TEST(Reconcile, AWidgetMadeWhereOneWasDeletedIsShown) {
+    gui_app();
+    TestProgram program;
+    int generation = 0;
+    program.on_update = [&](const Payload&) {
+        ++generation;
+        return Task::none();
+    };
+    program.on_view = [&] {
+        const auto key = "k" + std::to_string(generation);
+        const auto slot = [&](const char* id) {
+            return Element(Text{.content = "slot"}).with_key(key).with_id(id);
+        };
+        return Element(Column{.children = {
+                                  Container{.child = slot("in-container")},
+                                  Scrollable{.child = slot("in-scroll")},
+                                  Button{.child = slot("on-button")},
+                              }});
+    };
+    Runtime runtime(program, no_command);
+    runtime.start(Task::none());
+    for (int step = 0; step < 20; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const std::size_t renders = runtime.renders();
+        runtime.post(Press{});
+        ASSERT_TRUE(runtime.process_until([&] { return runtime.renders() > renders; }));
+        for (const char* id : {"in-container", "in-scroll", "on-button"}) {
+            QWidget* now = runtime.find(id);
+            ASSERT_NE(now, nullptr) << id;
+            EXPECT_TRUE(now->isVisible()) << id << " is not shown";
+        }
+        EXPECT_TRUE(runtime.find("on-button")->testAttribute(Qt::WA_TransparentForMouseEvents))
+            << "the button's content takes the pointer";
     }
 }
 

@@ -172,9 +172,10 @@ void Renderer::render(const Element& root, const Theme& theme) {
 void Renderer::render(const Element& root) {
     created_ = 0;
     rearranged_ = false;
-    QWidget* before = root_ ? root_->widget : nullptr;
     root_ = reconcile(std::move(root_), root, host_);
-    if (root_->widget != before) {
+    // A widget made anew may have the address of the one it replaced, which was deleted: only
+    // the layout tells whether it is already in place.
+    if (host_->layout()->indexOf(root_->widget) < 0) {
         host_->layout()->addWidget(root_->widget);
         show_in(host_, root_->widget);
     }
@@ -395,12 +396,12 @@ void Renderer::update(Node& node, const Element& element) {
                 }
                 node.button_style = same_fn;
                 button->set_on_press(n.on_press);
-                QWidget* before = node.children.empty() ? nullptr : node.children.front()->widget;
                 sync_child(node, *n.child, Align::Start, Align::Center);
-                if (QWidget* child = node.children.front()->widget; child != before) {
-                    // The child is drawn on the button; the pointer belongs to the button.
+                // The child is drawn on the button; the pointer belongs to the button. Whether the
+                // child is new is not told by its address, which may be that of the one deleted.
+                QWidget* child = node.children.front()->widget;
+                if (!child->testAttribute(Qt::WA_TransparentForMouseEvents))
                     child->setAttribute(Qt::WA_TransparentForMouseEvents);
-                }
             } else if constexpr (std::is_same_v<T, TextInput>) {
                 auto* input = static_cast<LineEditWidget*>(widget);
                 apply_size(node, n.width, Length::shrink());
@@ -438,12 +439,12 @@ void Renderer::update(Node& node, const Element& element) {
                 apply_size(node, n.width, n.height);
                 scroll->set_shrink(n.height.kind == Length::Kind::Shrink);
                 scroll->set_colors(colors_);
-                QWidget* before = node.children.empty() ? nullptr : node.children.front()->widget;
                 std::unique_ptr<Node> child =
                     reconcile(node.children.empty() ? nullptr : std::move(node.children.front()),
                               *n.child, scroll->viewport());
-                if (child->widget != before) {
-                    scroll->takeWidget(); // the old one is already deleted or reused
+                // The area forgets a deleted widget, so a new one at the same address differs.
+                if (scroll->widget() != child->widget) {
+                    scroll->takeWidget(); // the old one is already deleted
                     scroll->setWidget(child->widget);
                     child->widget->setAutoFillBackground(false);
                     show_in(scroll, child->widget);
@@ -475,14 +476,14 @@ void Renderer::update(Node& node, const Element& element) {
 
 void Renderer::sync_child(Node& node, const Element& child, Align x, Align y) {
     auto* layout = static_cast<QBoxLayout*>(node.layout);
-    QWidget* before = node.children.empty() ? nullptr : node.children.front()->widget;
     std::unique_ptr<Node> next = reconcile(
         node.children.empty() ? nullptr : std::move(node.children.front()), child, node.widget);
     // Aligned the given way where it does not fill.
     Qt::Alignment alignment{};
     if (next->lengths.width.kind != Length::Kind::Fill) alignment |= horizontal(x);
     if (next->lengths.height.kind != Length::Kind::Fill) alignment |= vertical(y);
-    if (next->widget != before) {
+    // Not in the layout: made anew, perhaps at the address of the one deleted.
+    if (layout->indexOf(next->widget) < 0) {
         layout->addWidget(next->widget, 0, alignment);
         next->alignment = alignment;
         show_in(node.widget, next->widget);

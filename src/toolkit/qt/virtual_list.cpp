@@ -173,7 +173,6 @@ VirtualListWidget::Slot* VirtualListWidget::ensure(std::size_t index) {
     if (!reconcile_) return it == slots_.end() ? nullptr : &it->second;
     if (it == slots_.end()) it = slots_.emplace(id, Slot{}).first;
     Slot& slot = it->second;
-    QWidget* before = slot.node ? slot.node->widget : nullptr;
     slot.node = reconcile_(std::move(slot.node), rows_[index], viewport());
     rebuilt_ = true;
     slot.index = index;
@@ -183,9 +182,9 @@ VirtualListWidget::Slot* VirtualListWidget::ensure(std::size_t index) {
         slots_.erase(it);
         return nullptr;
     }
-    if (QWidget* w = slot.node->widget; w != before && viewport()->isVisible() && w->isHidden()) {
-        w->show();
-    }
+    // A row made anew is hidden until shown; its address may be that of the row it replaced, so
+    // only its own state tells.
+    if (QWidget* w = slot.node->widget; viewport()->isVisible() && w->isHidden()) w->show();
     return &slot;
 }
 
