@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include <cstdlib>
+#include <iostream>
 
 namespace bv::e2e {
 
@@ -73,11 +74,21 @@ bool ProgramUnderTest::sign_in(std::string_view email, std::string_view password
     // Each step waits until the core has taken the input: the button carries its message only
     // once the card holds both texts.
     const auto card = [this] { return app().screen.login(); };
-    return runtime_->type(ui::email_input_id, email) &&
-           until([&] { return card() && card()->email == email; }) &&
-           runtime_->type(ui::password_input_id, password) &&
-           until([&] { return card() && card()->password == password; }) &&
-           runtime_->click(ui::sign_in_button_id);
+    // A failure names its step, with what the window was showing then.
+    const auto failed = [this](const char* step) {
+        std::cerr << "sign-in: " << step << " (on the card: " << on_sign_in()
+                  << ", on the inbox: " << on_inbox() << ")\n";
+        return false;
+    };
+    if (!runtime_->type(ui::email_input_id, email)) return failed("no e-mail field to type into");
+    if (!until([&] { return card() && card()->email == email; }))
+        return failed("the card never held the e-mail address");
+    if (!runtime_->type(ui::password_input_id, password))
+        return failed("no password field to type into");
+    if (!until([&] { return card() && card()->password == password; }))
+        return failed("the card never held the password");
+    if (!runtime_->click(ui::sign_in_button_id)) return failed("no sign-in button shown");
+    return true;
 }
 
 bool ProgramUnderTest::click_labelled(std::string_view label) {
