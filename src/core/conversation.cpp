@@ -25,6 +25,8 @@ void clear_open(Workspace& ws) {
     ws.previews.clear();
     ws.team_messages.reset();
     ws.side_input.clear();
+    // A reply on its way stays the inbox's; what the composer holds from now on came later.
+    if (ws.reply) ws.reply->left = true;
 }
 
 bool is_open(const Workspace& ws, const std::string& id) {

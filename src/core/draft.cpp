@@ -51,17 +51,6 @@ std::optional<Draft> read(const api::ConversationDetail& detail, const json& met
                  .low_confidence = low && low->is_boolean() && low->get<bool>()};
 }
 
-// The text without Unicode white space at its end; its start is kept.
-std::string_view trim_end(std::string_view s) {
-    std::size_t end = s.size();
-    while (end > 0) {
-        const auto start = text::detail::char_start_before(s, end);
-        if (text::detail::white_at(s, start) != end - start) break;
-        end = start;
-    }
-    return s.substr(0, end);
-}
-
 } // namespace
 
 std::optional<Draft> draft(const api::ConversationDetail& detail) {
@@ -86,7 +75,7 @@ toolkit::Task use(App& app) {
     auto* ws = app.screen.workspace();
     auto offered = draft(*ws);
     if (!offered) return toolkit::Task::none();
-    std::string text(trim_end(ws->composer.text));
+    std::string text(text::trim_end(ws->composer.text));
     if (!text.empty()) text += '\n';
     text += offered->text;
     // Fresh contents; the cursor goes to the end, where the agent goes on writing.

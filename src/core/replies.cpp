@@ -9,7 +9,10 @@
 #include "core/tasks.hpp"
 #include "text/trim.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,50 @@ namespace {
 
 bool is_open(const Workspace& ws, const std::string& id) {
     return ws.selected_id && *ws.selected_id == id;
+}
+
+bool was_sent(const ReplyInFlight& reply, const files::Outgoing& file) {
+    for (const auto& sent : reply.files)
+        if (sent.bytes == file.bytes) return true;
+    return false;
+}
+
+// Takes what the reply sent out of the open conversation's composer and pending files. While it
+// was on its way no edit reached the composer but a draft taken in, which keeps the text that went
+// at its start; leaving the conversation emptied both. Files were only added.
+void take_sent(Workspace& ws, const std::optional<ReplyInFlight>& reply) {
+    if (!reply) {
+        ws.composer = {};
+        ws.pending_files.clear();
+        return;
+    }
+    std::erase_if(ws.pending_files, [&](const files::Outgoing& f) { return was_sent(*reply, f); });
+    if (reply->left) return; // all the composer holds came later
+    const auto sent = text::trim_end(reply->composer);
+    std::string_view now = ws.composer.text;
+    if (!now.starts_with(sent)) return;
+    auto rest = now.substr(sent.size());
+    if (text::trim(rest).empty()) {
+        ws.composer = {};
+        return;
+    }
+    if (rest.starts_with('\n')) rest.remove_prefix(1); // the line break before a draft
+    std::string kept(rest);
+    const auto end = kept.size();
+    ws.composer = toolkit::EditorContent{.text = std::move(kept), .position = end, .anchor = end};
+}
+
+// A refused reply stays for another try. Had the agent left its conversation and come back while
+// it was on its way, the composer was emptied: the reply is put back when nothing else has been
+// written or attached since.
+void give_back(Workspace& ws, const std::string& id, std::optional<ReplyInFlight> reply) {
+    if (!reply || !reply->left || !is_open(ws, id)) return;
+    if (!text::trim(ws.composer.text).empty() || !ws.pending_files.empty()) return;
+    if (text::trim(reply->composer).empty() && reply->files.empty()) return;
+    const auto end = reply->composer.size();
+    ws.composer =
+        toolkit::EditorContent{.text = std::move(reply->composer), .position = end, .anchor = end};
+    ws.pending_files = std::move(reply->files);
 }
 
 } // namespace
@@ -41,6 +88,7 @@ Task send(App& app) {
     if (text.empty() && ws->pending_files.empty()) return Task::none();
     ws->sending = true;
     // The files' bytes are shared with the pending list, not copied.
+    ws->reply = ReplyInFlight{.composer = ws->composer.text, .files = ws->pending_files};
     return perform(command::SendReply{.token = ws->session.token,
                                       .id = *ws->selected_id,
                                       .text = std::move(text),
@@ -50,11 +98,14 @@ Task send(App& app) {
 Task sent(App& app, Message::Sent message) {
     auto* ws = app.screen.workspace();
     ws->sending = false;
+    auto reply = std::exchange(ws->reply, std::nullopt);
     // The text and the files stay for another try.
-    if (!message.result) return app.fail(message.result.error());
+    if (!message.result) {
+        give_back(*ws, message.id, std::move(reply));
+        return app.fail(message.result.error());
+    }
     if (is_open(*ws, message.id)) {
-        ws->composer = {};
-        ws->pending_files.clear();
+        take_sent(*ws, reply);
         ws->error.reset();
         // A live event may have reloaded the thread with the message already in it.
         if (ws->detail && !api::find_message(ws->detail->messages, message.result->id))

@@ -57,6 +57,16 @@ struct Translation {
     friend bool operator==(const Translation&, const Translation&) = default;
 };
 
+// What a reply on its way took from the composer: the composer's text as it stood and the files.
+// Its answer takes away only that: a draft taken into the composer or files picked meanwhile are
+// for the next reply.
+struct ReplyInFlight {
+    std::string composer;
+    std::vector<files::Outgoing> files;
+    bool left = false; // another conversation was opened since: the composer was emptied
+    friend bool operator==(const ReplyInFlight&, const ReplyInFlight&) = default;
+};
+
 // The sign-in card. The password exists nowhere else in the state.
 struct Login {
     std::string email;
@@ -78,6 +88,7 @@ struct Workspace {
     std::map<std::string, Translation> translations;     // by api::Message id
     std::optional<std::string> hidden_draft;             // message whose AI draft was used/hidden
     std::vector<files::Outgoing> pending_files;          // at most 5, for the next reply
+    std::optional<ReplyInFlight> reply;                  // what the reply on its way took
     std::map<std::string, std::optional<files::Preview>> previews; // by attachment id; none:
                                                                    // requested or failed
     std::optional<std::vector<api::CollabMessage>> team_messages;  // none until loaded

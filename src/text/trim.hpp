@@ -33,7 +33,8 @@ inline std::size_t white_at(std::string_view s, std::size_t i) {
 // Start of the UTF-8 character that ends at `end` (exclusive).
 inline std::size_t char_start_before(std::string_view s, std::size_t end) {
     std::size_t i = end - 1;
-    while (i > 0 && end - i < 4 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    while (i > 0 && end - i < 4 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+        --i;
     return i;
 }
 } // namespace detail
@@ -53,6 +54,17 @@ inline std::string_view trim(std::string_view s) {
         end = start;
     }
     return s.substr(begin, end - begin);
+}
+
+// The text without White_Space at its end; its start is kept (a view into `s`).
+inline std::string_view trim_end(std::string_view s) {
+    std::size_t end = s.size();
+    while (end > 0) {
+        const auto start = detail::char_start_before(s, end);
+        if (detail::white_at(s, start) != end - start) break;
+        end = start;
+    }
+    return s.substr(0, end);
 }
 
 // The trimmed text, or none when nothing is left.

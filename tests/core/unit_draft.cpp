@@ -165,6 +165,57 @@ TEST(Draft, UseJoinsTheComposerAndTheDraftAndHidesTheBanner) {
     }
 }
 
+TEST(Draft, TakenInWhileAReplyIsOnItsWayItOutlivesTheReplysAnswer) {
+    struct Case {
+        const char* name;
+        std::string composer;           // when the reply goes
+        std::vector<Message> meanwhile; // while it is on its way
+        api::Result<api::Message> answer;
+        std::string after; // the composer then
+    };
+    api::Message reply = message("m9", "AGENT");
+    const auto refused = api::Result<api::Message>(std::unexpected(api::ApiError::http(500)));
+    const Message use = Message::UseDraft{};
+    const Message left = Message::OpenConversation{"c2"};
+    const Message back = Message::OpenConversation{"c1"};
+    const Case cases[] = {
+        {"nothing taken in", "  One moment \n", {}, reply, ""},
+        {"the draft after the text sent", "  One moment \n", {use}, reply, "Hello there"},
+        {"the draft after files sent without text", " ", {use}, reply, "Hello there"},
+        {"left and opened again", "One moment", {left, back}, reply, ""},
+        {"left, opened again, the draft taken in",
+         "One moment",
+         {left, back, use},
+         reply,
+         "Hello there"},
+        // A refused reply keeps everything for another try, the draft included.
+        {"refused", "One moment", {use}, refused, "One moment\nHello there"},
+        {"refused after leaving and coming back",
+         "One moment",
+         {left, back},
+         refused,
+         "One moment"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = inbox_with(with_draft(good()), c.composer);
+        auto* ws = app.screen.workspace();
+        app.screen.workspace()->pending_files = {
+            files::Outgoing{.name = "a.txt",
+                            .mime = "text/plain",
+                            .bytes = std::make_shared<const std::vector<std::uint8_t>>(3, 'a')}};
+        app.update(Message::Send{});
+        ASSERT_TRUE(ws->sending);
+        for (const auto& m : c.meanwhile) {
+            app.update(m);
+            if (m.is<Message::OpenConversation>() && ws->selected_id == "c1")
+                ws->detail = detail(with_draft(good())); // its thread arrives again
+        }
+        app.update(Message::Sent{"c1", c.answer});
+        EXPECT_EQ(ws->composer.text, c.after);
+    }
+}
+
 TEST(Draft, UseWithoutADraftChangesNothing) {
     auto app = inbox_with(std::nullopt, "keep me ");
     const auto before = app.screen;

@@ -231,6 +231,29 @@ TEST(Sent, AnAnswerForAConversationLeftClearsTheFlagAndReloadsTheListOnly) {
     EXPECT_EQ(ws->error, Key::Unreachable);
 }
 
+TEST(Sent, TheAnswerTakesOnlyWhatWasSentAndARefusalGivesItBack) {
+    // Files picked while the reply is on its way are for the next one.
+    auto app = writing("reply", {file("x.txt")});
+    auto* ws = app.screen.workspace();
+    app.update(Message::Send{});
+    app.update(Message::FilesPicked{"a", {file("y.txt")}});
+    app.update(Message::Sent{"a", created("m2")});
+    EXPECT_EQ(ws->pending_files, std::vector{file("y.txt")});
+    EXPECT_EQ(ws->composer.text, "");
+
+    // Left and opened again while it was on its way, the refused reply is back for another try.
+    app = writing("reply", {file("x.txt")});
+    ws = app.screen.workspace();
+    app.update(Message::Send{});
+    app.update(Message::OpenConversation{"b"});
+    app.update(Message::OpenConversation{"a"});
+    app.update(Message::Sent{"a", std::unexpected(ApiError::http(500))});
+    EXPECT_EQ(ws->composer.text, "reply");
+    EXPECT_EQ(ws->pending_files, std::vector{file("x.txt")});
+    EXPECT_EQ(app.update(Message::Send{}),
+              perform(command::SendReply{token, "a", "reply", {file("x.txt")}}));
+}
+
 TEST(Actions, StatusAndTakeOverReloadWhatChanged) {
     auto app = writing();
     EXPECT_EQ(app.update(Message::SetStatus{ConversationStatus::Closed}),
