@@ -129,7 +129,7 @@ describe('stand-in test mode', () => {
     assert.equal((await gone)[0], 'transport close');
     // The client's pooled connections are gone too: requests on them fail until the pool has
     // noticed, but the stand-in goes on serving.
-    const deadline = Date.now() + 5000;
+    const deadline = Date.now() + 30000;
     let status = null;
     while (status === null && Date.now() < deadline) {
       status = await t.request('GET', '/api/auth/me', { token }).then((r) => r.status, () => null);

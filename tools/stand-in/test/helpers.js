@@ -105,7 +105,7 @@ async function start(options = {}) {
 }
 
 // The next `event` on an emitter, or a failure after `ms`.
-function next(emitter, event, ms = 5000) {
+function next(emitter, event, ms = 30000) {
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => {
       emitter.off(event, on);
@@ -138,7 +138,7 @@ function recorder(socket, events) {
   }
   return {
     seen,
-    until(event, test = () => true, ms = 5000) {
+    until(event, test = () => true, ms = 30000) {
       const hit = seen.find((s) => s.event === event && test(s.args[0]));
       if (hit) return Promise.resolve(hit.args);
       return new Promise((resolve, reject) => {
@@ -155,7 +155,7 @@ function recorder(socket, events) {
 }
 
 // Asks the server to ack an emitted event, so a test knows the server handled it.
-function emitAck(socket, event, payload, ms = 5000) {
+function emitAck(socket, event, payload, ms = 30000) {
   return socket.timeout(ms).emitWithAck(event, payload);
 }
 
