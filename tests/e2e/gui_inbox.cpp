@@ -36,11 +36,14 @@ protected:
 
     static const Workspace* ws(const ProgramUnderTest& p) { return p.app().screen.workspace(); }
 
-    // Signs in through the card and waits for the first list.
+    // Signs in through the card and waits for the first list and the live channel, whose
+    // connection reloads the list and the open thread, and shows in the screenshots.
     static void sign_in(ProgramUnderTest& p) {
         ASSERT_TRUE(p.until([&] { return p.on_sign_in(); }));
         ASSERT_TRUE(p.sign_in(StandIn::agent_email, stand_in_->password()));
-        ASSERT_TRUE(p.until([&] { return ws(p) && ws(p)->list_loaded; }));
+        ASSERT_TRUE(p.until([&] {
+            return ws(p) && ws(p)->list_loaded && ws(p)->connection == ConnectionState::Live;
+        }));
     }
 
     static void open(ProgramUnderTest& p, const std::string& id) {
