@@ -77,6 +77,26 @@ std::string minimal_rows_body(std::size_t bytes) {
     return out;
 }
 
+// A thread answer of `bytes` whose messages, and then notes, are the smallest there are,
+// {"id":""}: each one reads (about 1.6 million at 16 MiB).
+std::string minimal_thread_body(std::size_t bytes, std::string_view list) {
+    std::string out = R"({"success":true,"data":{"conversation":{"id":"c",")" + std::string(list) +
+                      R"(":[{"id":""})";
+    while (out.size() < bytes - 14)
+        out += R"(,{"id":""})";
+    out += "]}}}";
+    return out;
+}
+
+// A team chat answer of `bytes` whose messages are the smallest there are, {"id":""}.
+std::string minimal_team_body(std::size_t bytes) {
+    std::string out = R"({"success":true,"data":{"messages":[{"id":""})";
+    while (out.size() < bytes - 14)
+        out += R"(,{"id":""})";
+    out += "]}}";
+    return out;
+}
+
 // A list answer of `bytes` whose rows are "0,0,0,..."; none of them is a conversation.
 std::string tiny_values_body(std::size_t bytes) {
     std::string out = R"({"success":true,"data":{"conversations":[0)";
@@ -142,6 +162,45 @@ void minimal_rows_of_16_mib(benchmark::State& state) {
     state.counters["peak_per_row"] = state.counters["peak_MiB"].value * (1 << 20) / rows;
 }
 BENCHMARK(minimal_rows_of_16_mib)->Unit(benchmark::kMillisecond);
+
+// Per record read: the peak over the records' count.
+void per_record(benchmark::State& state, std::size_t records) {
+    state.counters["records"] = static_cast<double>(records);
+    state.counters["peak_per_record"] = state.counters["peak_MiB"].value * (1 << 20) / records;
+}
+
+void minimal_messages_of_16_mib(benchmark::State& state) {
+    const auto body = minimal_thread_body(16 << 20, "messages");
+    std::size_t n = 0;
+    measure<DetailData>(state, body, [&n](const DetailData& d) {
+        n = d.conversation ? d.conversation->messages.size() : 0;
+        return n > 1'000'000;
+    });
+    per_record(state, n);
+}
+BENCHMARK(minimal_messages_of_16_mib)->Unit(benchmark::kMillisecond);
+
+void minimal_notes_of_16_mib(benchmark::State& state) {
+    const auto body = minimal_thread_body(16 << 20, "internalNotes");
+    std::size_t n = 0;
+    measure<DetailData>(state, body, [&n](const DetailData& d) {
+        n = d.conversation ? d.conversation->internal_notes.size() : 0;
+        return n > 1'000'000;
+    });
+    per_record(state, n);
+}
+BENCHMARK(minimal_notes_of_16_mib)->Unit(benchmark::kMillisecond);
+
+void minimal_team_chat_of_16_mib(benchmark::State& state) {
+    const auto body = minimal_team_body(16 << 20);
+    std::size_t n = 0;
+    measure<CollabData>(state, body, [&n](const CollabData& d) {
+        n = d.messages.size();
+        return n > 1'000'000;
+    });
+    per_record(state, n);
+}
+BENCHMARK(minimal_team_chat_of_16_mib)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
