@@ -11,6 +11,7 @@
 #include "api/json_tree.hpp"
 #include "api/records.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +57,12 @@ bool read_value(JsonAt v, T& out);
 template <Record T>
 std::optional<std::vector<T>> lossy_list(JsonAt v);
 
+// A list gets room for all its objects at once, so it neither copies itself while it grows nor
+// keeps up to twice the room it needs; unless that room would be more than this many times the
+// list's own text (a list of "{}" is no list of records). The smallest record that reads,
+// {"id":""}, takes 10 bytes of its list: a record of less than 100 bytes is always given room.
+inline constexpr std::size_t most_list_room_per_byte = 10;
+
 class Fields {
 public:
     // `object` must be a JSON object. Its members are listed once, so each field is found
@@ -63,9 +70,16 @@ public:
     explicit Fields(JsonAt object) : object_(object) {
         object.tree.children(object.index, [this](JsonTree::Index key, JsonTree::Index value) {
             const auto plain = object_.tree.plain_text(key);
-            members_.push_back(
-                {plain ? static_cast<JsonTree::Index>(plain->data() - object_.tree.data()) : key,
-                 plain ? static_cast<JsonTree::Index>(plain->size()) : escaped, value});
+            const Member m{plain ? static_cast<JsonTree::Index>(plain->data() - object_.tree.data())
+                                 : key,
+                           plain ? static_cast<JsonTree::Index>(plain->size()) : escaped, value};
+            if (count_ < few_.size()) {
+                few_[count_++] = m;
+                return;
+            }
+            if (all_.empty()) all_.assign(few_.begin(), few_.end());
+            all_.push_back(m);
+            ++count_;
         });
     }
 
@@ -123,13 +137,14 @@ private:
     std::optional<JsonAt> find(std::string_view key) {
         std::optional<JsonTree::Index> found;
         const JsonTree& t = object_.tree;
-        for (const auto& m : members_) {
-            const bool same = m.length == escaped
-                                  ? t.text_equals(m.key, key)
-                                  : std::string_view(t.data() + m.key, m.length) == key;
+        const Member* members = all_.empty() ? few_.data() : all_.data();
+        for (const Member* m = members; m != members + count_; ++m) {
+            const bool same = m->length == escaped
+                                  ? t.text_equals(m->key, key)
+                                  : std::string_view(t.data() + m->key, m->length) == key;
             if (!same) continue;
             if (found && object_.from_text) ok_ = false;
-            found = m.value;
+            found = m->value;
         }
         if (!found) return std::nullopt;
         return JsonAt{object_.tree, *found, object_.from_text};
@@ -142,8 +157,12 @@ private:
         JsonTree::Index key, length, value;
     };
 
+    // The members in order: in place while there are few, since a record has a handful of fields
+    // and is read by the thousand; all of them on the heap once there are more.
     JsonAt object_;
-    std::vector<Member> members_;
+    std::array<Member, 16> few_;
+    std::vector<Member> all_;
+    std::size_t count_ = 0;
     bool ok_ = true;
 };
 
@@ -160,23 +179,18 @@ std::optional<std::vector<T>> lossy_list(JsonAt v) {
     std::vector<T> out;
     if (v.is(JsonTree::Kind::Null)) return out;
     if (!v.is(JsonTree::Kind::Array)) return std::nullopt;
-    // Room for every object at once, so a long list neither copies itself while it grows nor
-    // keeps up to twice the room it needs; unless that room would be many times the list's own
-    // text (a list of "{}" is no list of records). The smallest row that reads, {"id":""}, takes
-    // 10 bytes of the list and some 80 as a record.
-    constexpr std::size_t most_room_per_byte = 10;
     std::size_t objects = 0, bytes = 0;
     v.tree.children(v.index, [&](JsonTree::Index, JsonTree::Index element) {
         if (v.tree.is(element, JsonTree::Kind::Object)) ++objects;
         bytes = element;
     });
-    if (objects != 0 && objects * sizeof(T) <= most_room_per_byte * (bytes - v.index + 1))
+    if (objects != 0 && objects * sizeof(T) <= most_list_room_per_byte * (bytes - v.index + 1))
         out.reserve(objects);
     v.tree.children(v.index, [&](JsonTree::Index, JsonTree::Index element) {
         const JsonAt at{v.tree, element, false};
         if (!at.is(JsonTree::Kind::Object)) return; // no record: dropped before one is made
-        T record{};
-        if (read_value(at, record)) out.push_back(std::move(record));
+        // Read in the place where it is kept, and taken back when it does not read.
+        if (!read_value(at, out.emplace_back())) out.pop_back();
     });
     return out;
 }
