@@ -2,9 +2,10 @@
 // Parts of a record kept in an allocation of their own, so that a record without them costs one
 // pointer for each instead of their whole size. A list row holds a visitor, an agent and a last
 // message of some 500 bytes together; inline, a faulty or hostile list answer of 16 MiB of bare
-// rows (1.7 million of them) cost 1.3 GiB. Both types copy their value with them and compare by
-// value.
+// rows (1.7 million of them) cost 1.3 GiB, and a thread or team chat answer of bare messages
+// about as much. Both types copy their value with them and compare by value.
 
+#include <atomic>
 #include <compare>
 #include <concepts>
 #include <memory>
@@ -95,9 +96,14 @@ public:
         if (!a.ptr_ || !b) return !a.ptr_ && !b;
         return *a.ptr_ == *b;
     }
+    // Against a value, as std::optional compares: equal when present and equal to it (also a
+    // text held apart to a string literal).
     template <class U>
     requires(!std::same_as<U, Held> && !std::same_as<U, std::nullopt_t> &&
-             !std::same_as<U, std::optional<T>> && std::equality_comparable_with<T, U>) friend bool
+             !std::same_as<U, std::optional<T>> &&
+             requires(const T& t, const U& u) {
+                 { t == u } -> std::convertible_to<bool>;
+             }) friend bool
     operator==(const Held& a, const U& b) {
         return a.ptr_ && *a.ptr_ == b;
     }
@@ -107,19 +113,33 @@ private:
 };
 
 // A text that costs one pointer while it is empty and is held on the heap otherwise; it reads as
-// a std::string. For texts a row keeps but seldom uses.
+// a std::string. For the texts of records an answer may hold by the million. It is never changed
+// in place, only replaced, so copies share one text: the views copy every message of a thread
+// on each rebuild, and a copy then costs no allocation.
 class HeldText {
 public:
     HeldText() noexcept = default;
     HeldText(std::string text) { // NOLINT: converts like a string
-        if (!text.empty()) held_ = std::move(text);
+        if (!text.empty()) shared_ = new Shared{{1}, std::move(text)};
     }
     HeldText(std::string_view text) : HeldText(std::string(text)) {} // NOLINT
     HeldText(const char* text) : HeldText(std::string(text)) {}      // NOLINT
+    HeldText(const HeldText& other) noexcept : shared_(other.shared_) {
+        if (shared_) shared_->users.fetch_add(1, std::memory_order_relaxed);
+    }
+    HeldText(HeldText&& other) noexcept : shared_(std::exchange(other.shared_, nullptr)) {}
+    HeldText& operator=(HeldText other) noexcept {
+        std::swap(shared_, other.shared_);
+        return *this;
+    }
+    ~HeldText() {
+        if (shared_ && shared_->users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete shared_;
+    }
 
-    const std::string& str() const { return held_ ? *held_ : empty_text(); }
+    const std::string& str() const { return shared_ ? shared_->text : empty_text(); }
     operator const std::string&() const { return str(); } // NOLINT: reads as a string
-    bool empty() const noexcept { return !held_; }
+    operator std::string_view() const { return str(); }   // NOLINT: and as its view
+    bool empty() const noexcept { return !shared_; }
     std::size_t size() const { return str().size(); }
 
     friend bool operator==(const HeldText& a, const HeldText& b) { return a.str() == b.str(); }
@@ -134,7 +154,13 @@ private:
         return none;
     }
 
-    Held<std::string> held_;
+    // Copies may live on other threads (an answer is read on a worker, its records shown on the
+    // window's thread), so the count of users is atomic.
+    struct Shared {
+        std::atomic<std::size_t> users;
+        const std::string text;
+    };
+    Shared* shared_ = nullptr;
 };
 
 } // namespace bv::api

@@ -10,33 +10,37 @@ namespace bv::api {
 
 namespace {
 
-// The first candidate that is present and not blank, trimmed.
-std::optional<std::string> first_non_blank(std::initializer_list<const OptText*> candidates) {
-    for (const OptText* c : candidates) {
-        if (!c->has_value()) continue;
-        if (auto t = text::non_blank(**c)) return t;
+// The first candidate that is present (not null) and not blank, trimmed.
+std::optional<std::string> first_non_blank(std::initializer_list<const Text*> candidates) {
+    for (const Text* c : candidates) {
+        if (!c) continue;
+        if (auto t = text::non_blank(*c)) return t;
     }
     return std::nullopt;
+}
+
+const Text* present(const OptText& text) {
+    return text ? &*text : nullptr;
 }
 
 } // namespace
 
 std::optional<std::string> Visitor::name() const {
-    return first_non_blank({&display_name, &user_name, &user_email});
+    return first_non_blank({present(display_name), present(user_name), present(user_email)});
 }
 
 std::optional<std::string> Attachment::link() const {
     // Only an HTTPS link may be opened or downloaded; the scheme is matched as written.
-    for (const OptText* c : {&download_url, &url}) {
-        if (!c->has_value()) continue;
-        auto t = text::trim(**c);
+    for (const Text* c : {download_url.get(), url.get()}) {
+        if (!c) continue;
+        auto t = text::trim(*c);
         if (t.starts_with("https://")) return std::string(t);
     }
     return std::nullopt;
 }
 
 std::string Attachment::name() const {
-    return first_non_blank({&original_name, &filename}).value_or("file");
+    return first_non_blank({original_name.get(), filename.get()}).value_or("file");
 }
 
 bool Message::is_assistant() const {
@@ -48,7 +52,7 @@ bool Message::is_team() const {
 }
 
 std::optional<std::string> Person::label() const {
-    return first_non_blank({&name, &email});
+    return first_non_blank({present(name), present(email)});
 }
 
 std::optional<std::size_t> find_message(const std::vector<Message>& messages, std::string_view id) {

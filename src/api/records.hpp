@@ -108,11 +108,16 @@ struct MessageSender {
     friend bool operator==(const MessageSender&, const MessageSender&) = default;
 };
 
+// The records of a thread (its messages, their attachments, its notes) and of the team chat.
+// An answer may hold far more of them than any conversation has, so everything but the id is
+// held apart: a bare record ({"id":""}, ten bytes of its answer) costs less than 100 bytes, and
+// a full one the size of what it holds.
+
 struct Attachment {
     Text id;
-    OptText filename, original_name, mime_type; // "originalName", "mimeType"
-    std::optional<std::uint64_t> size;
-    OptText url, download_url; // "downloadUrl"
+    Held<Text> filename, original_name, mime_type; // "originalName", "mimeType"
+    Held<std::uint64_t> size;
+    Held<Text> url, download_url; // "downloadUrl"
 
     // downloadUrl, then url: the first that is an https:// link after trimming.
     std::optional<std::string> link() const;
@@ -123,10 +128,10 @@ struct Attachment {
 
 struct Message {
     Text id;
-    Text content;
-    Text sender_type;              // "senderType"
-    OptText sender_id, created_at; // "senderId", "createdAt"
-    std::optional<MessageSender> sender;
+    HeldText content;
+    HeldText sender_type;             // "senderType"
+    Held<Text> sender_id, created_at; // "senderId", "createdAt"
+    Held<MessageSender> sender;
     std::vector<Attachment> attachments;
 
     bool is_assistant() const;
@@ -143,9 +148,9 @@ struct Person {
 
 struct Note {
     Text id;
-    Text content;
-    OptText created_at;
-    std::optional<Person> agent;
+    HeldText content;
+    Held<Text> created_at;
+    Held<Person> agent;
     friend bool operator==(const Note&, const Note&) = default;
 };
 
@@ -174,9 +179,9 @@ struct DetailData {
 
 struct CollabMessage {
     Text id;
-    Text content;
-    OptText message_type, created_at; // "messageType", "createdAt"
-    std::optional<Person> sender;
+    HeldText content;
+    Held<Text> message_type, created_at; // "messageType", "createdAt"
+    Held<Person> sender;
     friend bool operator==(const CollabMessage&, const CollabMessage&) = default;
 };
 

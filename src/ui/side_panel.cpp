@@ -20,7 +20,7 @@ using toolkit::Align;
 using toolkit::Element;
 using toolkit::Length;
 
-std::string stamp(const std::optional<std::string>& at, std::chrono::system_clock::time_point now) {
+std::string stamp(const api::Held<api::Text>& at, std::chrono::system_clock::time_point now) {
     return time::short_stamp(at ? std::optional<std::string_view>(*at) : std::nullopt, now);
 }
 

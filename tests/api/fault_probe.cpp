@@ -3,6 +3,7 @@
 // whole memory touches nothing but the call.
 //
 //   fault_probe <base-url> page <path> [<MiB of address space left>]
+//   fault_probe <base-url> thread|team <path>
 //   fault_probe <base-url> download <path>
 //   fault_probe <base-url> login
 //   fault_probe <base-url> reply|detail <bytes> [<MiB of address space left>]
@@ -13,7 +14,8 @@
 //
 // Prints "outcome ..." and the resident memory before the call and at its peak, in KiB:
 // "outcome rows <n>" or "outcome error <kind> <status>" for a page or download (the download's
-// size as rows), "outcome sent" or "outcome detail" or the error for a reply or detail, and for a
+// size as rows), "outcome records <n>" for a conversation's thread (its messages and notes) or
+// a team chat, "outcome sent" or "outcome detail" or the error for a reply or detail, and for a
 // sign-in "outcome session" or the error, then "before <n>" (copies of
 // the password found while its text was still held) and "after <n>" (copies found once the call
 // is over). A process that aborts prints nothing and fails the test.
@@ -183,6 +185,21 @@ int main(int argc, char** argv) {
             std::printf("outcome rows %zu\n", page->conversations.size());
         else
             print_error(page.error());
+    } else if (mode == "thread") {
+        const auto detail = api.send<DetailData>(Request{"GET", base + path, "tok", {}});
+        if (detail && detail->conversation)
+            std::printf("outcome records %zu\n", detail->conversation->messages.size() +
+                                                     detail->conversation->internal_notes.size());
+        else if (detail)
+            std::printf("outcome records 0\n");
+        else
+            print_error(detail.error());
+    } else if (mode == "team") {
+        const auto team = api.send<CollabData>(Request{"GET", base + path, "tok", {}});
+        if (team)
+            std::printf("outcome records %zu\n", team->messages.size());
+        else
+            print_error(team.error());
     } else if (mode == "download") {
         const auto bytes = api.download(base + path, 5 * 1024 * 1024);
         if (bytes)

@@ -25,13 +25,19 @@ namespace {
 constexpr long mib = 1024; // in KiB, the unit of /proc/self/status
 constexpr std::string_view smallest_row = R"({"id":""})";
 
+constexpr std::string_view list_head = R"({"success":true,"data":{"conversations":[)";
+constexpr std::string_view thread_head = R"({"success":true,"data":{"conversation":{"id":"c",)";
+
 // A JSON list answer of `total` bytes: the envelope, then the rows "0,0,0,..." (none of which is
 // a conversation) or copies of another row, closed at the end; or, for 0, rows without end.
-// Byte `i` of it.
+// Byte `i` of it. Another answer's list: its text up to the list's opening bracket, and the
+// brackets that close it after the list.
 class Rows {
 public:
-    explicit Rows(std::size_t total, std::string_view row = "0")
-        : total_(total), unit_(std::string(row) + ","), tail_(std::string(row) + "]}}") {}
+    explicit Rows(std::size_t total, std::string_view row = "0", std::string_view head = list_head,
+                  std::string_view close = "]}}")
+        : total_(total), head_(head), unit_(std::string(row) + ","),
+          tail_(std::string(row) + std::string(close)) {}
 
     void fill(std::size_t offset, std::string& out, std::size_t n) const {
         out.resize(n);
@@ -43,23 +49,32 @@ public:
     std::size_t count() const { return room() / unit_.size() + 1; }
 
 private:
-    static constexpr std::string_view head = R"({"success":true,"data":{"conversations":[)";
-
     // The bytes between head and tail.
-    std::size_t room() const { return total_ - tail_.size() - head.size(); }
+    std::size_t room() const { return total_ - tail_.size() - head_.size(); }
 
     char at(std::size_t i) const {
-        if (i < head.size()) return head[i];
+        if (i < head_.size()) return head_[i];
         if (total_ != 0 && i >= total_ - tail_.size()) return tail_[i - (total_ - tail_.size())];
-        const std::size_t j = i - head.size();
+        const std::size_t j = i - head_.size();
         // Between head and tail: whole rows with their commas, then blanks for what is left.
         if (total_ != 0 && j >= room() - room() % unit_.size()) return ' ';
         return unit_[j % unit_.size()];
     }
 
     std::size_t total_;
+    std::string_view head_;
     std::string unit_, tail_;
 };
+
+// A thread's messages or notes, or the team chat's messages, of `total` bytes: all of them the
+// smallest that read, {"id":""}.
+Rows smallest_records(std::string_view list, std::size_t total) {
+    static const std::string messages = std::string(thread_head) + R"("messages":[)";
+    static const std::string notes = std::string(thread_head) + R"("internalNotes":[)";
+    if (list == "messages") return Rows(total, smallest_row, messages, "]}}}");
+    if (list == "notes") return Rows(total, smallest_row, notes, "]}}}");
+    return Rows(total, smallest_row, R"({"success":true,"data":{"messages":[)");
+}
 
 std::string rows_answer(std::size_t count) {
     std::string out = R"({"success":true,"data":{"conversations":[)";
@@ -192,6 +207,12 @@ protected:
                   [](const httplib::Request& req, httplib::Response& res) {
                       send_declared(Rows(std::stoul(req.matches[1]), smallest_row), res);
                   });
+        // A thread's messages or notes, or the team chat's messages, N bytes of the smallest.
+        server.on("GET", R"(/smallest/(messages|notes|team)/(\d+))",
+                  [](const httplib::Request& req, httplib::Response& res) {
+                      send_declared(
+                          smallest_records(req.matches[1].str(), std::stoul(req.matches[2])), res);
+                  });
         const auto many = rows_answer(20'000);
         list_bytes = static_cast<long>(many.size());
         server.answer("GET", "/rows", 200, many);
@@ -268,6 +289,35 @@ TEST_F(Faults, ALongListIsReadWholeAtAFewTimesItsSize) {
         const auto probe = run_probe({server.base(), "page", c.path});
         ASSERT_TRUE(probe.exited);
         EXPECT_EQ(probe.outcome(), "rows " + std::to_string(c.rows));
+        if (!probe.sanitized()) {
+            EXPECT_LT(probe.growth(), c.bound_kib);
+        }
+    }
+}
+
+// A thread or team chat answer of nothing but the smallest messages or notes there are (1.7
+// million of them in 16 MiB) is read whole at a few times its size: the answer, and each record
+// at under a hundred bytes in a list sized once. They once cost 500 to 600 MiB.
+TEST_F(Faults, AThreadOrTeamChatOfBareRecordsIsReadWholeAtAFewTimesItsSize) {
+    struct Case {
+        const char* name;
+        const char* mode;
+        const char* list;
+        long bound_kib;
+    };
+    const Case cases[] = {
+        {"16 MiB of a thread's smallest messages", "thread", "messages", 12 * 16 * mib},
+        {"16 MiB of a thread's smallest notes", "thread", "notes", 8 * 16 * mib},
+        {"16 MiB of the team chat's smallest messages", "team", "team", 9 * 16 * mib},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto records = smallest_records(c.list, 16 << 20);
+        const auto probe =
+            run_probe({server.base(), c.mode,
+                       "/smallest/" + std::string(c.list) + "/" + std::to_string(records.total())});
+        ASSERT_TRUE(probe.exited);
+        EXPECT_EQ(probe.outcome(), "records " + std::to_string(records.count()));
         if (!probe.sanitized()) {
             EXPECT_LT(probe.growth(), c.bound_kib);
         }

@@ -1,6 +1,7 @@
 // One conversation: the detail with its thread, attachments, metadata and notes; the team chat;
 // translations and sent replies.
 
+#include "api/json_fields.hpp"
 #include "api/reader.hpp"
 
 #include "payloads.hpp"
@@ -220,6 +221,89 @@ TEST(CollabData, ReadsTheTeamChat) {
         SCOPED_TRACE(data);
         EXPECT_FALSE(read_payload<CollabData>(envelope(data)));
     }
+}
+
+// The records of a thread and of the team chat come by the million in an answer of bare ones,
+// {"id":""} each: every one of them costs less than ten times its ten bytes of text, so that
+// the list is given room for all of them at once and never grows into twice what it needs.
+constexpr std::size_t bare_record_bytes = std::string_view(R"({"id":""},)").size();
+static_assert(sizeof(Message) < most_list_room_per_byte * bare_record_bytes);
+static_assert(sizeof(Attachment) < most_list_room_per_byte * bare_record_bytes);
+static_assert(sizeof(Note) < most_list_room_per_byte * bare_record_bytes);
+static_assert(sizeof(CollabMessage) < most_list_room_per_byte * bare_record_bytes);
+
+std::string bare_records(std::size_t n) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < n; ++i)
+        out += i == 0 ? R"({"id":""})" : R"(,{"id":""})";
+    return out + "]";
+}
+
+TEST(Thread, AListOfBareRecordsIsSizedOnce) {
+    const auto list = bare_records(1000);
+    const auto d = detail(R"({"id":"c","messages":)" + list + R"(,"internalNotes":)" + list + "}");
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->messages.size(), 1000u);
+    EXPECT_EQ(d->messages.capacity(), 1000u);
+    ASSERT_EQ(d->internal_notes.size(), 1000u);
+    EXPECT_EQ(d->internal_notes.capacity(), 1000u);
+    const auto with_files =
+        detail(R"({"id":"c","messages":[{"id":"m","attachments":)" + list + "}]}");
+    ASSERT_TRUE(with_files);
+    ASSERT_EQ(with_files->messages.size(), 1u);
+    ASSERT_EQ(with_files->messages[0].attachments.size(), 1000u);
+    EXPECT_EQ(with_files->messages[0].attachments.capacity(), 1000u);
+    const auto team = read_payload<CollabData>(envelope(R"({"messages":)" + list + "}"));
+    ASSERT_TRUE(team);
+    ASSERT_EQ(team->messages.size(), 1000u);
+    EXPECT_EQ(team->messages.capacity(), 1000u);
+}
+
+// A message, note or team message keeps most of its fields apart from itself; a copy of it (the
+// views and the core copy them) must still own all of it.
+TEST(Thread, ACopiedRecordOwnsWhatItHolds) {
+    const auto d = detail(R"({"id":"c","messages":[{"id":"m","content":"Hello",
+        "senderType":"VISITOR","senderId":"v","createdAt":"t","sender":{"name":"Bea"},
+        "attachments":[{"id":"f","originalName":"a.png","size":3,"url":"https://u"}]}],
+        "internalNotes":[{"id":"n","content":"note","createdAt":"t","agent":{"name":"Ada"}}]})");
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->messages.size(), 1u);
+    ASSERT_EQ(d->internal_notes.size(), 1u);
+    const auto& message = d->messages[0];
+    auto copy = message;
+    EXPECT_EQ(copy, message);
+    copy.content = "Bye";
+    copy.sender_type = "AGENT";
+    *copy.sender_id = "w";
+    copy.created_at.reset();
+    copy.sender->name = "Other";
+    *copy.attachments[0].original_name = "b.png";
+    copy.attachments[0].size = 4u;
+    EXPECT_EQ(message.content, "Hello");
+    EXPECT_EQ(message.sender_type, "VISITOR");
+    EXPECT_EQ(message.sender_id, "v");
+    EXPECT_EQ(message.created_at, "t");
+    ASSERT_TRUE(message.sender);
+    EXPECT_EQ(message.sender->name, "Bea");
+    EXPECT_EQ(message.attachments[0].original_name, "a.png");
+    EXPECT_EQ(message.attachments[0].size, 3u);
+    EXPECT_NE(copy, message);
+    copy = message;
+    EXPECT_EQ(copy, message);
+
+    const auto& note = d->internal_notes[0];
+    auto note_copy = note;
+    note_copy.content = "other";
+    note_copy.agent->name = "Bo";
+    EXPECT_EQ(note.content, "note");
+    EXPECT_EQ(note.agent->name, "Ada");
+
+    CollabMessage team{"1", "hi", "TEXT", "t", Person{"u", "Ada", {}}};
+    auto team_copy = team;
+    *team_copy.message_type = "SYSTEM";
+    team_copy.sender->name = "Bo";
+    EXPECT_EQ(team.message_type, "TEXT");
+    EXPECT_EQ(team.sender->name, "Ada");
 }
 
 TEST(SentData, MessageIsReadFromTheText) {

@@ -383,7 +383,7 @@ TEST_F(Screens, InboxStatesInBothThemesAndLanguages) {
                                     "48-1173/tracking?session=7f3a9c1e5b2d4f60a8e7c3b1d9f2a6e4c8b0"
                                     "d1e3f5a7c9b2d4f6e8a0c2e4f6a8b0d2e4f6 and then nothing.",
                                     1);
-             m.content += "\n" + std::string(20'000, 'x');
+             m.content = m.content.str() + "\n" + std::string(20'000, 'x');
              ws.detail->messages.push_back(m);
              ws.hidden_draft = "m5";
          },

@@ -591,7 +591,11 @@ TEST(Thread, TheBubbleDigestFollowsWhatItShows) {
         {"no translation", [](Workspace& ws) { ws.translations.erase("m2"); }},
         {"a preview arrives", [](Workspace& ws) { ws.previews["a2"] = test::picture(4, 4); }},
         {"a preview fails", [](Workspace& ws) { ws.previews["a1"] = std::nullopt; }},
-        {"content", [](Workspace& ws) { ws.detail->messages[1].content += "!"; }},
+        {"content",
+         [](Workspace& ws) {
+             auto& m = ws.detail->messages[1];
+             m.content = m.content.str() + "!";
+         }},
         {"sender kind", [](Workspace& ws) { ws.detail->messages[1].sender_type = "AGENT"; }},
         {"time", [](Workspace& ws) { ws.detail->messages[1].created_at = "2020-01-01T00:00:00Z"; }},
         {"attachment name",
