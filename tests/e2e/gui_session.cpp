@@ -65,6 +65,9 @@ TEST_F(Session, SignInQuitAndStartAgainRestoresTheSession) {
         }));
         EXPECT_EQ((*announced)["agentId"], "ag-mara");
         EXPECT_EQ((*announced)["tenantId"], "tn-orvane");
+        // The announcement goes out just before the session says it is connected.
+        ASSERT_TRUE(program.until(
+            [&] { return program.app().screen.workspace()->connection == ConnectionState::Live; }));
         program.runtime().screenshot(BV_SCREENSHOT_DIR "/e2e-inbox.png");
         const auto* ws = program.app().screen.workspace();
         token = ws->session.token;
