@@ -269,7 +269,12 @@ TEST_F(Inbox, StatusTakeOverTeamMessageNoteTranslationAndCopy) {
     const std::string base = "/api/agent/conversations/cv-1002";
 
     program.post(Message::SetStatus{ConversationStatus::Closed});
-    ASSERT_TRUE(program.until([&] { return ws(program)->detail->status == "CLOSED"; }));
+    // The live channel's echo may reload the thread before the change's own answer arrives, and
+    // until then a take-over would be refused as one action at a time.
+    ASSERT_TRUE(program.until([&] {
+        return program.was_applied<Message::ActionDone>() &&
+               ws(program)->detail->status == "CLOSED";
+    }));
     const auto status = requests_to("PUT", base + "/status");
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0]["body"], R"({"status":"CLOSED"})");
