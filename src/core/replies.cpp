@@ -155,6 +155,7 @@ Task submit_side(App& app) {
     auto text = std::string(text::trim(ws->side_input));
     if (!ws->selected_id || !ws->panel || ws->side_busy || text.empty()) return Task::none();
     ws->side_busy = true;
+    ws->side_post = ws->side_input;
     return perform(command::PostSide{.token = ws->session.token,
                                      .id = *ws->selected_id,
                                      .kind = *ws->panel,
@@ -164,7 +165,15 @@ Task submit_side(App& app) {
 Task side_posted(App& app, Message::SidePosted message) {
     auto* ws = app.screen.workspace();
     ws->side_busy = false;
-    if (message.error) return app.fail(*message.error); // the input keeps its text
+    auto posted = std::exchange(ws->side_post, std::nullopt);
+    if (message.error) {
+        // The input keeps its text. Switching panels or conversations while the post was on its
+        // way emptied it: back where it was written, the text is put back unless new text is there.
+        if (posted && is_open(*ws, message.id) && ws->panel == message.kind &&
+            text::trim(ws->side_input).empty())
+            ws->side_input = std::move(*posted);
+        return app.fail(*message.error);
+    }
     if (!is_open(*ws, message.id)) return Task::none();
     ws->error.reset();
     // A switch of panel meanwhile holds the other kind's text, which was not posted.

@@ -93,6 +93,7 @@ struct Workspace {
                                                                    // requested or failed
     std::optional<std::vector<api::CollabMessage>> team_messages;  // none until loaded
     std::string side_input;                                        // the side panel's input
+    std::optional<std::string> side_post;       // the input as posted, while the post is on its way
     std::optional<realtime::Commands> commands; // the live channel's handle while connected
 
     api::Counts counts;       // per-status counts of the last page

@@ -3,6 +3,7 @@
 // returned tasks compared.
 
 #include "fixtures.hpp"
+#include "text/trim.hpp"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +352,37 @@ TEST(SidePanel, TheAnswerReloadsWhatWasPostedToAndKeepsTheOtherPanelsText) {
     EXPECT_EQ(app.update(Message::SidePosted{PanelKind::Notes, "a", std::nullopt}), Task::none());
     EXPECT_EQ(ws->side_input, "for b");
     EXPECT_EQ(ws->error, Key::SomethingWrong);
+}
+
+TEST(SidePanel, ARefusedPostEmptiedMeanwhileComesBackToItsPanel) {
+    struct Case {
+        const char* name;
+        std::vector<Message> meanwhile; // while the note is on its way
+        std::string input;              // after the refusal
+    };
+    const Message notes = Message::TogglePanel{PanelKind::Notes};
+    const Case cases[] = {
+        {"nothing done", {}, "remember"},
+        {"the panel closed and opened again", {notes, notes}, "remember"},
+        {"the conversation left and opened again",
+         {Message::OpenConversation{"b"}, Message::OpenConversation{"a"}},
+         "remember"},
+        {"the other panel shown", {Message::TogglePanel{PanelKind::TeamChat}}, ""},
+        {"another conversation open", {Message::OpenConversation{"b"}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = writing();
+        auto* ws = app.screen.workspace();
+        app.update(notes);
+        app.update(Message::SideInput{" remember "});
+        app.update(Message::SubmitSide{});
+        for (const auto& m : c.meanwhile)
+            app.update(m);
+        app.update(Message::SidePosted{PanelKind::Notes, "a", ApiError::http(500)});
+        EXPECT_EQ(text::trim(ws->side_input), c.input);
+        EXPECT_EQ(ws->error, Key::SomethingWrong);
+    }
 }
 
 TEST(Translations, AskShowHideAndDropLateAnswers) {
