@@ -3,9 +3,7 @@
 // file dialog, status, take-over, team message, note, translation, copy, and a refused reply
 // that keeps everything typed.
 
-#include "harness/program.hpp"
-#include "harness/stand_in.hpp"
-#include "session_store/session_store.hpp"
+#include "harness/stand_in_test.hpp"
 #include "ui/chat.hpp"
 
 #include <QApplication>
@@ -24,40 +22,8 @@ namespace {
 
 using nlohmann::json;
 
-class Inbox : public ::testing::Test {
+class Inbox : public StandInTest {
 protected:
-    static void SetUpTestSuite() { stand_in_ = &StandIn::shared(); }
-
-    void SetUp() override {
-        gui_application();
-        stand_in_->reset();
-        off_main_thread([] { session_store::clear(); });
-    }
-
-    static const Workspace* ws(const ProgramUnderTest& p) { return p.app().screen.workspace(); }
-
-    // Signs in through the card and waits for the first list and the live channel, whose
-    // connection reloads the list and the open thread, and shows in the screenshots.
-    static void sign_in(ProgramUnderTest& p) {
-        ASSERT_TRUE(p.until([&] { return p.on_sign_in(); }));
-        ASSERT_TRUE(p.sign_in(StandIn::agent_email, stand_in_->password()));
-        ASSERT_TRUE(p.until([&] {
-            return ws(p) && ws(p)->list_loaded && ws(p)->connection == ConnectionState::Live;
-        }));
-    }
-
-    static void open(ProgramUnderTest& p, const std::string& id) {
-        p.post(Message::OpenConversation{id});
-        ASSERT_TRUE(p.until([&] { return ws(p)->detail && ws(p)->detail->id == id; }));
-    }
-
-    static std::vector<json> requests_to(const std::string& method, const std::string& path) {
-        std::vector<json> out;
-        for (auto& r : stand_in_->requests())
-            if (r["method"] == method && r["path"] == path) out.push_back(r);
-        return out;
-    }
-
     // Picks `names` in `dir` through the file dialog that the attach button opens.
     static void attach(ProgramUnderTest& p, const std::filesystem::path& dir,
                        const std::vector<std::string>& names) {
@@ -93,12 +59,10 @@ protected:
     static void write(const std::filesystem::path& file, const std::string& bytes) {
         std::ofstream(file, std::ios::binary) << bytes;
     }
-
-    static inline StandIn* stand_in_ = nullptr;
 };
 
 TEST_F(Inbox, OpeningAConversationShowsItsThreadAndImagePreviews) {
-    ProgramUnderTest program(stand_in_->base_url());
+    ProgramUnderTest program(stand_in().base_url());
     sign_in(program);
     open(program, "cv-1001");
     const auto* w = ws(program);
@@ -146,7 +110,7 @@ TEST_F(Inbox, OpeningAConversationShowsItsThreadAndImagePreviews) {
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0]["headers"]["authorization"], "Bearer " + token);
     std::size_t downloads = 0;
-    for (auto& r : stand_in_->requests()) {
+    for (auto& r : stand_in().requests()) {
         if (!r["path"].get<std::string>().starts_with("/files/")) continue;
         ++downloads;
         EXPECT_FALSE(r["headers"].contains("authorization")) << "no token with a download";
@@ -155,12 +119,12 @@ TEST_F(Inbox, OpeningAConversationShowsItsThreadAndImagePreviews) {
 }
 
 TEST_F(Inbox, TheLastOpenedConversationWinsAndTabsReloadTheList) {
-    ProgramUnderTest program(stand_in_->base_url());
+    ProgramUnderTest program(stand_in().base_url());
     sign_in(program);
     // The first conversation's thread answers late.
     const auto path = std::string("/api/agent/conversations/cv-1002");
-    const auto slow = stand_in_->get(path, ws(program)->session.token);
-    stand_in_->answer(
+    const auto slow = stand_in().get(path, ws(program)->session.token);
+    stand_in().answer(
         {{"path", path}, {"method", "GET"}, {"delayMs", 700}, {"body", slow}, {"times", 1}});
     program.post(Message::OpenConversation{"cv-1002"});
     program.post(Message::OpenConversation{"cv-1003"});
@@ -188,7 +152,7 @@ TEST_F(Inbox, AReplyWithTwoFilesGoesOutOnceAsOneForm) {
     write(dir.path() / "notes.txt", "order 77120, size M");
     std::filesystem::copy_file(std::filesystem::path(BV_STAND_IN_DIR) / "assets" / "badge.png",
                                dir.path() / "label.PNG");
-    ProgramUnderTest program(stand_in_->base_url());
+    ProgramUnderTest program(stand_in().base_url());
     sign_in(program);
     open(program, "cv-1001");
     ASSERT_TRUE(program.runtime().type(ui::composer_id, "Here are both files"));
@@ -225,10 +189,10 @@ TEST_F(Inbox, AReplyWithTwoFilesGoesOutOnceAsOneForm) {
 TEST_F(Inbox, ARefusedReplyKeepsItsTextAndFilesAndShowsWhy) {
     test::TempDir dir;
     write(dir.path() / "receipt.pdf", "%PDF-1.4 test");
-    ProgramUnderTest program(stand_in_->base_url());
+    ProgramUnderTest program(stand_in().base_url());
     sign_in(program);
     open(program, "cv-1001");
-    stand_in_->answer({{"path", "/api/agent/conversations/cv-1001/messages"},
+    stand_in().answer({{"path", "/api/agent/conversations/cv-1001/messages"},
                        {"method", "POST"},
                        {"status", 500},
                        {"body", {{"success", false}}},
@@ -263,7 +227,7 @@ TEST_F(Inbox, ARefusedReplyKeepsItsTextAndFilesAndShowsWhy) {
 }
 
 TEST_F(Inbox, StatusTakeOverTeamMessageNoteTranslationAndCopy) {
-    ProgramUnderTest program(stand_in_->base_url());
+    ProgramUnderTest program(stand_in().base_url());
     sign_in(program);
     open(program, "cv-1002");
     const std::string base = "/api/agent/conversations/cv-1002";

@@ -2,9 +2,7 @@
 // answers and live events cross: answers that arrive after the agent has moved on, live events
 // while a change is on its way, and a session that ends in the middle.
 
-#include "harness/program.hpp"
-#include "harness/stand_in.hpp"
-#include "session_store/session_store.hpp"
+#include "harness/stand_in_test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,43 +11,16 @@
 namespace bv::e2e {
 namespace {
 
-class Interleavings : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { stand_in_ = &StandIn::shared(); }
-
-    void SetUp() override {
-        gui_application();
-        stand_in_->reset();
-        off_main_thread([] { session_store::clear(); });
-    }
-
-    static const Workspace* ws(const ProgramUnderTest& p) { return p.app().screen.workspace(); }
-
-    // Signs in through the card and waits for the first list and the live channel.
-    static void sign_in(ProgramUnderTest& p) {
-        ASSERT_TRUE(p.until([&] { return p.on_sign_in(); }));
-        ASSERT_TRUE(p.sign_in(StandIn::agent_email, stand_in_->password()));
-        ASSERT_TRUE(p.until([&] {
-            return ws(p) && ws(p)->list_loaded && ws(p)->connection == ConnectionState::Live;
-        }));
-    }
-
-    static void open(ProgramUnderTest& p, const std::string& id) {
-        p.post(Message::OpenConversation{id});
-        ASSERT_TRUE(p.until([&] { return ws(p)->detail && ws(p)->detail->id == id; }));
-    }
-
-    static inline StandIn* stand_in_ = nullptr;
-};
+class Interleavings : public StandInTest {};
 
 TEST_F(Interleavings, AnAnswerRefusingASessionThatEndedLeavesTheNextSessionSignedIn) {
-    ProgramUnderTest program(stand_in_->base_url());
+    ProgramUnderTest program(stand_in().base_url());
     sign_in(program);
     open(program, "cv-1001");
     const auto first_token = ws(program)->session.token;
     // The service refuses the status change, but answers only after the agent has signed out
     // and in again (or, on a slow machine, while the card shows: then nothing is left to check).
-    stand_in_->answer({{"path", "/api/agent/conversations/cv-1001/status"},
+    stand_in().answer({{"path", "/api/agent/conversations/cv-1001/status"},
                        {"method", "PUT"},
                        {"status", 401},
                        {"body", {{"success", false}}},
