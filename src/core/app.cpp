@@ -3,6 +3,7 @@
 #include "core/dispatch.hpp"
 #include "core/draft.hpp"
 #include "core/inbox.hpp"
+#include "core/ledger.hpp"
 #include "core/mapping.hpp"
 #include "core/message.hpp"
 #include "core/previews.hpp"
@@ -83,28 +84,40 @@ Task App::fail(api::ApiError error) {
     return Task::none();
 }
 
-Task App::load_list() const {
-    const auto* ws = screen.workspace();
+Task App::load_list() {
+    auto* ws = screen.workspace();
     if (!ws) return Task::none();
-    return perform(command::LoadList{.token = ws->session.token, .filter = ws->filter});
+    const auto request = ledger::begin(last_request, ws->ledger.list);
+    if (!request) return Task::none();
+    return perform(
+        command::LoadList{.token = ws->session.token, .filter = ws->filter, .request = *request});
 }
 
-Task App::load_detail(std::string_view id) const {
-    const auto* ws = screen.workspace();
+Task App::load_detail(std::string_view id) {
+    auto* ws = screen.workspace();
     if (!ws) return Task::none();
-    return perform(command::LoadDetail{.token = ws->session.token, .id = std::string(id)});
+    const auto request = ledger::begin(last_request, ws->ledger.threads, std::string(id));
+    if (!request) return Task::none();
+    return perform(command::LoadDetail{
+        .token = ws->session.token, .id = std::string(id), .request = *request});
 }
 
-Task App::load_team(std::string_view id) const {
-    const auto* ws = screen.workspace();
+Task App::load_team(std::string_view id) {
+    auto* ws = screen.workspace();
     if (!ws) return Task::none();
-    return perform(command::LoadTeam{.token = ws->session.token, .id = std::string(id)});
+    const auto request = ledger::begin(last_request, ws->ledger.teams, std::string(id));
+    if (!request) return Task::none();
+    return perform(
+        command::LoadTeam{.token = ws->session.token, .id = std::string(id), .request = *request});
 }
 
-Task App::mark_read(std::string_view id) const {
-    const auto* ws = screen.workspace();
+Task App::mark_read(std::string_view id) {
+    auto* ws = screen.workspace();
     if (!ws) return Task::none();
-    return perform(command::MarkRead{.token = ws->session.token, .id = std::string(id)});
+    const auto request = ledger::begin(last_request, ws->ledger.reads, std::string(id));
+    if (!request) return Task::none();
+    return perform(
+        command::MarkRead{.token = ws->session.token, .id = std::string(id), .request = *request});
 }
 
 namespace {
@@ -169,6 +182,9 @@ Task apply(App& app, Message::TogglePanel m) {
 }
 Task apply(App& app, Message::TeamLoaded m) {
     return conversation::team_loaded(app, std::move(m));
+}
+Task apply(App& app, Message::MarkedRead m) {
+    return conversation::marked_read(app, std::move(m));
 }
 Task apply(App& app, Message::PreviewLoaded m) {
     return previews::loaded(app, std::move(m));

@@ -9,6 +9,7 @@
 #include "api/secret.hpp"
 #include "files/outgoing.hpp"
 
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -60,6 +61,7 @@ struct NotificationPermission {
 struct LoadList {
     std::string token;
     StatusFilter filter = StatusFilter::All;
+    std::uint64_t request = 0; // its number in the ledger; the answer carries it back
     friend bool operator==(const LoadList&, const LoadList&) = default;
 };
 
@@ -67,6 +69,7 @@ struct LoadList {
 struct LoadDetail {
     std::string token;
     std::string id;
+    std::uint64_t request = 0; // its number in the ledger; the answer carries it back
     friend bool operator==(const LoadDetail&, const LoadDetail&) = default;
 };
 
@@ -74,13 +77,15 @@ struct LoadDetail {
 struct LoadTeam {
     std::string token;
     std::string id;
+    std::uint64_t request = 0; // its number in the ledger; the answer carries it back
     friend bool operator==(const LoadTeam&, const LoadTeam&) = default;
 };
 
-// Marks a conversation read; ends in Message::Noop whatever happened.
+// Marks a conversation read; ends in Message::MarkedRead, whose failure is never shown.
 struct MarkRead {
     std::string token;
     std::string id;
+    std::uint64_t request = 0; // its number in the ledger; the answer carries it back
     friend bool operator==(const MarkRead&, const MarkRead&) = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/conversation.hpp"
 
+#include "core/ledger.hpp"
 #include "core/tasks.hpp"
 
 #include <utility>
@@ -46,6 +47,7 @@ Task open(App& app, Message::OpenConversation message) {
     }
     ws->selected_id = message.id;
     clear_open(*ws);
+    ledger::prune_replies(*ws);
     ws->focus_composer = true;
     // The badge goes at once, so the unread sum drops before any answer arrives.
     for (auto& row : ws->conversations) {
@@ -61,17 +63,35 @@ Task open(App& app, Message::OpenConversation message) {
     return batch(std::move(tasks));
 }
 
-Task detail_loaded(App& app, Message::DetailLoaded message) {
+namespace {
+
+Task show_detail(App& app, Message::DetailLoaded message) {
     auto* ws = app.screen.workspace();
-    if (!is_open(*ws, message.id)) return Task::none(); // another conversation was opened
+    if (!ledger::is_newer(ws->ledger.thread_shown, message.request)) return Task::none();
     if (!message.result) return app.fail(message.result.error());
     ws->detail = std::move(**message.result);
+    ws->ledger.thread_shown = message.request;
+    ledger::restore_replies(*ws, message.request);
     auto previews = app.load_previews();
     // Only the first thread after the agent's opening: reloads and live updates leave the focus
     // where the agent has it.
     if (!std::exchange(ws->focus_composer, false)) return previews;
     if (previews.is_none()) return focus_widget(composer_id);
     return batch({std::move(previews), focus_widget(composer_id)});
+}
+
+} // namespace
+
+Task detail_loaded(App& app, Message::DetailLoaded message) {
+    auto* ws = app.screen.workspace();
+    const bool again = ledger::settle(ws->ledger.threads, message.id, message.request);
+    if (!is_open(*ws, message.id)) { // another conversation was opened: no reload for this one
+        ledger::prune_replies(*ws);
+        return Task::none();
+    }
+    const auto id = message.id;
+    auto task = show_detail(app, std::move(message));
+    return ledger::also(std::move(task), again ? app.load_detail(id) : Task::none());
 }
 
 Task toggle_panel(App& app, Message::TogglePanel message) {
@@ -89,10 +109,35 @@ Task toggle_panel(App& app, Message::TogglePanel message) {
 
 Task team_loaded(App& app, Message::TeamLoaded message) {
     auto* ws = app.screen.workspace();
+    const bool again = ledger::settle(ws->ledger.teams, message.id, message.request);
     if (!is_open(*ws, message.id)) return Task::none();
-    if (!message.result) return app.fail(message.result.error());
-    ws->team_messages = std::move(*message.result);
-    return Task::none();
+    const auto id = message.id;
+    auto shown = [&]() -> Task {
+        if (!ledger::is_newer(ws->ledger.team_shown, message.request)) return Task::none();
+        if (!message.result) return app.fail(message.result.error());
+        ws->team_messages = std::move(*message.result);
+        ws->ledger.team_shown = message.request;
+        return Task::none();
+    }();
+    return ledger::also(std::move(shown), again ? app.load_team(id) : Task::none());
+}
+
+Task marked_read(App& app, Message::MarkedRead message) {
+    auto* ws = app.screen.workspace();
+    const bool again = ledger::settle(ws->ledger.reads, message.id, message.request);
+    // A failure stays unseen: the row keeps the count the service gives, and the next opening or
+    // live event marks it again.
+    if (!message.error && is_open(*ws, message.id)) {
+        ws->ledger.read_at = app.last_request;
+        for (auto& row : ws->conversations) {
+            if (row.id == message.id) {
+                row.unread_count = 0;
+                break;
+            }
+        }
+    }
+    // The agent saw what the waiting mark is for, even if another conversation is open now.
+    return again ? app.mark_read(message.id) : Task::none();
 }
 
 } // namespace bv::conversation

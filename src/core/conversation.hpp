@@ -12,5 +12,6 @@ toolkit::Task open(App& app, Message::OpenConversation message);
 toolkit::Task detail_loaded(App& app, Message::DetailLoaded message);
 toolkit::Task toggle_panel(App& app, Message::TogglePanel message);
 toolkit::Task team_loaded(App& app, Message::TeamLoaded message);
+toolkit::Task marked_read(App& app, Message::MarkedRead message);
 
 } // namespace bv::conversation

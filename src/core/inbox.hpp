@@ -9,6 +9,6 @@ namespace bv::inbox {
 
 toolkit::Task set_filter(App& app, Message::SetFilter message);
 toolkit::Task list_loaded(App& app, Message::ListLoaded message);
-toolkit::Task tick(const App& app);
+toolkit::Task tick(App& app);
 
 } // namespace bv::inbox

@@ -57,7 +57,7 @@ Task disconnected(Workspace& ws) {
     return Task::none();
 }
 
-Task new_message(const App& app, const Workspace& ws, const realtime::Event::NewMessage& event) {
+Task new_message(App& app, const Workspace& ws, const realtime::Event::NewMessage& event) {
     if (ws.selected_id != event.conversation_id) return app.load_list();
     std::vector<Task> tasks{app.load_list(), app.load_detail(event.conversation_id)};
     // The agent is looking at the thread, so the message counts as read.
@@ -65,7 +65,7 @@ Task new_message(const App& app, const Workspace& ws, const realtime::Event::New
     return batch(std::move(tasks));
 }
 
-Task conversation_changed(const App& app, const Workspace& ws,
+Task conversation_changed(App& app, const Workspace& ws,
                           const realtime::Event::ConversationChanged& event) {
     if (!event.conversation_id || ws.selected_id != event.conversation_id) return app.load_list();
     return batch({app.load_list(), app.load_detail(*event.conversation_id)});

@@ -20,6 +20,7 @@
 #include "toolkit/task.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -74,6 +75,7 @@ struct Message {
     struct ListLoaded {
         StatusFilter filter = StatusFilter::All;
         api::Result<api::ConversationsPage> result;
+        std::uint64_t request = 0; // the number of the request answered
         friend bool operator==(const ListLoaded&, const ListLoaded&) = default;
     };
     // 8
@@ -85,6 +87,7 @@ struct Message {
     struct DetailLoaded {
         std::string id;
         api::Result<Box<api::ConversationDetail>> result;
+        std::uint64_t request = 0; // the number of the request answered
         friend bool operator==(const DetailLoaded&, const DetailLoaded&) = default;
     };
     // 10
@@ -155,6 +158,7 @@ struct Message {
     struct TeamLoaded {
         std::string id;
         api::Result<std::vector<api::CollabMessage>> result;
+        std::uint64_t request = 0; // the number of the request answered
         friend bool operator==(const TeamLoaded&, const TeamLoaded&) = default;
     };
     // 24
@@ -247,6 +251,13 @@ struct Message {
     struct Noop {
         friend bool operator==(const Noop&, const Noop&) = default;
     };
+    // 42: a conversation's read mark answered; a failure is never shown.
+    struct MarkedRead {
+        std::string id;
+        std::uint64_t request = 0; // the number of the request answered
+        std::optional<api::ApiError> error;
+        friend bool operator==(const MarkedRead&, const MarkedRead&) = default;
+    };
 
     using Value =
         std::variant<Restored, EmailChanged, PasswordChanged, SubmitSignIn, SignedIn, SignOut,
@@ -255,7 +266,7 @@ struct Message {
                      RemovePending, PreviewLoaded, UseDraft, HideDraft, TogglePanel, TeamLoaded,
                      SideInput, SubmitSide, SidePosted, ToggleTranslation, Translated, Sent,
                      CopyMessage, Realtime, Tick, WindowFocused, Appearance, CloseRequested,
-                     CreateTray, Tray, Autostart, SetAutostart, Quit, Noop>;
+                     CreateTray, Tray, Autostart, SetAutostart, Quit, Noop, MarkedRead>;
 
     Value value;
 
@@ -264,7 +275,7 @@ struct Message {
     requires detail::is_alternative<T, Value> Message(T variant)
         : value(std::move(variant)) {} // NOLINT: every variant is a Message
 
-    // The variant's position in the table, 0 to 41.
+    // The variant's position in the table, 0 to 42.
     std::size_t tag() const { return value.index(); }
     template <class T>
     bool is() const {
@@ -278,7 +289,7 @@ struct Message {
     friend bool operator==(const Message&, const Message&) = default;
 };
 
-static_assert(std::variant_size_v<Message::Value> == 42);
+static_assert(std::variant_size_v<Message::Value> == 43);
 
 // The answer of a call made for a signed-in session, as the effect runner hands it back: the
 // token the call carried, and its message. `App::answer` applies it.

@@ -6,6 +6,7 @@
 #include "core/replies.hpp"
 
 #include "core/command.hpp"
+#include "core/ledger.hpp"
 #include "core/tasks.hpp"
 #include "text/trim.hpp"
 
@@ -109,7 +110,9 @@ Task sent(App& app, Message::Sent message) {
         ws->error.reset();
         // A live event may have reloaded the thread with the message already in it.
         if (ws->detail && !api::find_message(ws->detail->messages, message.result->id))
-            ws->detail->messages.push_back(std::move(*message.result));
+            ws->detail->messages.push_back(*message.result);
+        // A thread asked for before the service stored the reply may still arrive without it.
+        ledger::keep_reply(*ws, app.last_request, std::move(*message.result));
     }
     return batch({app.load_list(), app.load_previews()});
 }

@@ -7,6 +7,7 @@
 #include "api/kinds.hpp"
 #include "api/records.hpp"
 #include "core/box.hpp"
+#include "core/ledger.hpp"
 #include "desktop/tray.hpp"
 #include "files/outgoing.hpp"
 #include "files/preview.hpp"
@@ -95,6 +96,7 @@ struct Workspace {
     std::string side_input;                                        // the side panel's input
     std::optional<std::string> side_post;       // the input as posted, while the post is on its way
     std::optional<realtime::Commands> commands; // the live channel's handle while connected
+    Ledger ledger; // the reloads on their way, and which answers are shown
 
     api::Counts counts;       // per-status counts of the last page
     bool list_loaded = false; // the list for the current filter has arrived
@@ -157,6 +159,9 @@ struct App {
     bool dark = false;                       // the system appearance is dark
     AutostartState autostart = AutostartState::Unknown;
     Lang language = Lang::English; // fixed for the run
+    // The last number given to an inbox request. Numbered for the whole run, an answer to an
+    // earlier inbox never passes for one of the current inbox.
+    std::uint64_t last_request = 0;
 
     // The initial state for the system locale identifier, with the start-up tasks: restoring the
     // session, asking for the appearance, reading start at login and creating the menu-bar icon.
@@ -178,11 +183,12 @@ struct App {
     // error line. Returns the deletion of the stored token when the session ends, else nothing.
     toolkit::Task fail(api::ApiError error);
 
-    // The inbox's service tasks; each gives no task when the inbox is not shown.
-    toolkit::Task load_list() const;
-    toolkit::Task load_detail(std::string_view id) const;
-    toolkit::Task load_team(std::string_view id) const;
-    toolkit::Task mark_read(std::string_view id) const;
+    // The inbox's service tasks; each gives no task when the inbox is not shown, nor while one
+    // of its kind and target is on its way: it then runs once that one is answered (ledger.hpp).
+    toolkit::Task load_list();
+    toolkit::Task load_detail(std::string_view id);
+    toolkit::Task load_team(std::string_view id);
+    toolkit::Task mark_read(std::string_view id);
     // The previews of the open thread's image attachments not asked for yet; marks each as asked
     // for. No task off the inbox or while the thread is loading.
     toolkit::Task load_previews();

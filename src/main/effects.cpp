@@ -46,25 +46,28 @@ struct Runner {
     }
 
     Message operator()(const command::LoadList& c) const {
-        return Message::ListLoaded{c.filter, api.conversations(c.token, c.filter)};
+        return Message::ListLoaded{c.filter, api.conversations(c.token, c.filter), c.request};
     }
 
     Message operator()(const command::LoadDetail& c) const {
         auto result = api.detail(c.token, c.id);
-        if (!result) return Message::DetailLoaded{c.id, std::unexpected(result.error())};
-        return Message::DetailLoaded{c.id, Box<api::ConversationDetail>(std::move(*result))};
+        if (!result) return Message::DetailLoaded{c.id, std::unexpected(result.error()), c.request};
+        return Message::DetailLoaded{c.id, Box<api::ConversationDetail>(std::move(*result)),
+                                     c.request};
     }
 
     Message operator()(const command::LoadTeam& c) const {
         auto result = api.collab(c.token, c.id);
         // The read mark follows only a loaded chat, and its outcome does not matter.
         if (result) (void)api.collab_read(c.token, c.id);
-        return Message::TeamLoaded{c.id, std::move(result)};
+        return Message::TeamLoaded{c.id, std::move(result), c.request};
     }
 
     Message operator()(const command::MarkRead& c) const {
-        (void)api.mark_read(c.token, c.id);
-        return noop();
+        auto result = api.mark_read(c.token, c.id);
+        std::optional<api::ApiError> error;
+        if (!result) error = result.error();
+        return Message::MarkedRead{c.id, c.request, std::move(error)};
     }
 
     // Acting on the open conversation (effects_inbox.cpp).

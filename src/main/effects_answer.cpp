@@ -23,13 +23,13 @@ struct Failure {
         return Message::SignedIn{std::unexpected(failed)};
     }
     Message operator()(const command::LoadList& c) const {
-        return Message::ListLoaded{c.filter, std::unexpected(failed)};
+        return Message::ListLoaded{c.filter, std::unexpected(failed), c.request};
     }
     Message operator()(const command::LoadDetail& c) const {
-        return Message::DetailLoaded{c.id, std::unexpected(failed)};
+        return Message::DetailLoaded{c.id, std::unexpected(failed), c.request};
     }
     Message operator()(const command::LoadTeam& c) const {
-        return Message::TeamLoaded{c.id, std::unexpected(failed)};
+        return Message::TeamLoaded{c.id, std::unexpected(failed), c.request};
     }
     Message operator()(const command::LoadPreview& c) const {
         return Message::PreviewLoaded{c.attachment_id, std::nullopt};
@@ -47,6 +47,10 @@ struct Failure {
     Message operator()(const command::Translate& c) const {
         return Message::Translated{c.message_id, std::unexpected(failed)};
     }
+    // Never shown, but it ends the mark's turn in the ledger.
+    Message operator()(const command::MarkRead& c) const {
+        return Message::MarkedRead{c.id, c.request, failed};
+    }
     // A read that could not complete counts as nothing picked: the pending files and the error
     // line stay as they were.
     Message operator()(const command::ReadFiles& c) const { return Message::FilesPicked{c.id, {}}; }
@@ -63,7 +67,6 @@ struct Failure {
     Message operator()(const command::ClearToken&) const { return Message::Noop{}; }
     Message operator()(const command::ForgetSession&) const { return Message::Noop{}; }
     Message operator()(const command::NotificationPermission&) const { return Message::Noop{}; }
-    Message operator()(const command::MarkRead&) const { return Message::Noop{}; }
     Message operator()(const command::Notify&) const { return Message::Noop{}; }
     Message operator()(const command::OpenLink&) const { return Message::Noop{}; }
 };

@@ -54,10 +54,18 @@ inline api::ConversationSummary row(std::string id, std::uint32_t unread) {
     return r;
 }
 
-// The tasks that entering the inbox starts for a session.
+// The tasks that entering the inbox starts for a session: the run's first request is the list.
 inline toolkit::Task entered(const api::Session& s) {
-    return batch({perform(command::LoadList{.token = s.token, .filter = StatusFilter::All}),
-                  perform(command::NotificationPermission{})});
+    return batch(
+        {perform(command::LoadList{.token = s.token, .filter = StatusFilter::All, .request = 1}),
+         perform(command::NotificationPermission{})});
+}
+
+// The inbox as entering it leaves it: fresh, with its first list on its way.
+inline Workspace entered_workspace(api::Session s) {
+    auto ws = workspace(std::move(s));
+    ws.ledger.list.in_flight = 1;
+    return ws;
 }
 
 // The tasks of a refused session: the token goes, the card opens with the focus in its e-mail

@@ -24,6 +24,7 @@ TEST(Message, TagsFollowTheTable) {
         {"CloseRequested", Message::CloseRequested{}, 35},
         {"Quit", Message::Quit{}, 40},
         {"Noop", Message::Noop{}, 41},
+        {"MarkedRead", Message::MarkedRead{}, 42},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

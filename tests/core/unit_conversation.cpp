@@ -18,14 +18,14 @@ using toolkit::Task;
 
 constexpr const char* token = "tok-1";
 
-Task detail_task(const std::string& id) {
-    return perform(command::LoadDetail{.token = token, .id = id});
+Task detail_task(const std::string& id, std::uint64_t request) {
+    return perform(command::LoadDetail{.token = token, .id = id, .request = request});
 }
-Task team_task(const std::string& id) {
-    return perform(command::LoadTeam{.token = token, .id = id});
+Task team_task(const std::string& id, std::uint64_t request) {
+    return perform(command::LoadTeam{.token = token, .id = id, .request = request});
 }
-Task read_task(const std::string& id) {
-    return perform(command::MarkRead{.token = token, .id = id});
+Task read_task(const std::string& id, std::uint64_t request) {
+    return perform(command::MarkRead{.token = token, .id = id, .request = request});
 }
 Task preview_task(const std::string& id, const std::string& link) {
     return perform(command::LoadPreview{.attachment_id = id, .link = link});
@@ -59,8 +59,9 @@ api::ConversationDetail detail(std::string id, std::vector<api::Message> message
     return d;
 }
 
-Message::DetailLoaded loaded(std::string id, api::ConversationDetail d) {
-    return Message::DetailLoaded{std::move(id), Box<api::ConversationDetail>(std::move(d))};
+Message::DetailLoaded loaded(std::string id, api::ConversationDetail d, std::uint64_t request = 0) {
+    return Message::DetailLoaded{std::move(id), Box<api::ConversationDetail>(std::move(d)),
+                                 request};
 }
 
 files::Preview picture() {
@@ -97,10 +98,10 @@ TEST(OpenConversation, ClearsWhatBelongedToTheOldOneAndLoadsTheNewOne) {
         Task tasks;
     };
     const Case cases[] = {
-        {"no panel", std::nullopt, batch({detail_task("b"), read_task("b")})},
-        {"notes", PanelKind::Notes, batch({detail_task("b"), read_task("b")})},
+        {"no panel", std::nullopt, batch({detail_task("b", 1), read_task("b", 2)})},
+        {"notes", PanelKind::Notes, batch({detail_task("b", 1), read_task("b", 2)})},
         {"team chat", PanelKind::TeamChat,
-         batch({team_task("b"), detail_task("b"), read_task("b")})},
+         batch({team_task("b", 1), detail_task("b", 2), read_task("b", 3)})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,6 +123,10 @@ TEST(OpenConversation, ClearsWhatBelongedToTheOldOneAndLoadsTheNewOne) {
         expected.side_input.clear();
         expected.conversations[1].unread_count = 0; // the first row with the id only
         expected.focus_composer = true;
+        std::uint64_t request = 0;
+        if (c.panel == PanelKind::TeamChat) expected.ledger.teams["b"].in_flight = ++request;
+        expected.ledger.threads["b"].in_flight = ++request;
+        expected.ledger.reads["b"].in_flight = ++request;
         // The panel, the error line and the busy flags stay as they were.
         EXPECT_EQ(*app.screen.workspace(), expected);
     }
@@ -292,29 +297,34 @@ TEST(Previews, EachIsAskedForOncePerVisitAndAFailureIsNotRetried) {
     app.update(Message::OpenConversation{"a"});
     const auto thread = detail("a", {message("m1", {attachment("p1", "image/png")})});
     const Task focus = focus_widget(composer_id);
-    EXPECT_EQ(app.update(loaded("a", thread)),
+    // The opening asked for the thread (1) and the read mark (2).
+    EXPECT_EQ(app.update(loaded("a", thread, 1)),
               batch({batch({preview_task("p1", "https://files.example/p1")}), focus}));
     // The reload before the answer, and after a failed one, ask for nothing.
-    EXPECT_EQ(app.update(loaded("a", thread)), Task::none());
-    EXPECT_EQ(app.update(Message::PreviewLoaded{"p1", std::nullopt}), Task::none());
     EXPECT_EQ(app.update(Message::Tick{}),
-              batch({perform(command::LoadList{.token = token, .filter = StatusFilter::All}),
-                     detail_task("a")}));
-    EXPECT_EQ(app.update(loaded("a", thread)), Task::none());
+              batch({perform(command::LoadList{
+                         .token = token, .filter = StatusFilter::All, .request = 3}),
+                     detail_task("a", 4)}));
+    EXPECT_EQ(app.update(loaded("a", thread, 4)), Task::none());
+    EXPECT_EQ(app.update(Message::PreviewLoaded{"p1", std::nullopt}), Task::none());
+    app.update(Message::Tick{}); // the list is still on its way: the thread only (5)
+    EXPECT_EQ(app.update(loaded("a", thread, 5)), Task::none());
     EXPECT_EQ(app.screen.workspace()->previews.at("p1"), std::nullopt);
 
     // A new message arriving with a reload gets its preview on that reload.
     auto longer = thread;
     longer.messages.push_back(message("m2", {attachment("p2", "image/webp")}));
-    EXPECT_EQ(app.update(loaded("a", longer)),
+    app.update(Message::Tick{});
+    EXPECT_EQ(app.update(loaded("a", longer, 6)),
               batch({preview_task("p2", "https://files.example/p2")}));
     app.update(Message::PreviewLoaded{"p2", picture()});
     EXPECT_EQ(app.screen.workspace()->previews.at("p2"), picture());
 
-    // Coming back to the conversation asks again.
+    // Coming back to the conversation asks again: b's thread (7) and read mark (8), then a's
+    // thread (9).
     app.update(Message::OpenConversation{"b"});
     app.update(Message::OpenConversation{"a"});
-    EXPECT_EQ(app.update(loaded("a", longer)),
+    EXPECT_EQ(app.update(loaded("a", longer, 9)),
               batch({batch({preview_task("p1", "https://files.example/p1"),
                             preview_task("p2", "https://files.example/p2")}),
                      focus}));
@@ -348,12 +358,12 @@ TEST(SidePanel, TogglingSwitchesKindsEmptiesTheInputAndLoadsTheTeamChat) {
     };
     const Case cases[] = {
         {"open team chat", std::nullopt, true, PanelKind::TeamChat, PanelKind::TeamChat,
-         team_task("a")},
+         team_task("a", 1)},
         {"team chat, nothing open", std::nullopt, false, PanelKind::TeamChat, PanelKind::TeamChat,
          Task::none()},
         {"open notes", std::nullopt, true, PanelKind::Notes, PanelKind::Notes, Task::none()},
         {"notes to team chat", PanelKind::Notes, true, PanelKind::TeamChat, PanelKind::TeamChat,
-         team_task("a")},
+         team_task("a", 1)},
         {"team chat to notes", PanelKind::TeamChat, true, PanelKind::Notes, PanelKind::Notes,
          Task::none()},
         {"close team chat", PanelKind::TeamChat, true, PanelKind::TeamChat, std::nullopt,

@@ -37,17 +37,19 @@ Message live(E e) {
     return Message::Realtime{Event{std::move(e)}};
 }
 
-Task list() {
-    return perform(command::LoadList{.token = "tok-1", .filter = StatusFilter::All});
+// The loads as a fresh inbox numbers them when an event starts them together.
+Task list(std::uint64_t request = 1) {
+    return perform(
+        command::LoadList{.token = "tok-1", .filter = StatusFilter::All, .request = request});
 }
-Task detail(std::string id) {
-    return perform(command::LoadDetail{.token = "tok-1", .id = std::move(id)});
+Task detail(std::string id, std::uint64_t request = 2) {
+    return perform(command::LoadDetail{.token = "tok-1", .id = std::move(id), .request = request});
 }
-Task read(std::string id) {
-    return perform(command::MarkRead{.token = "tok-1", .id = std::move(id)});
+Task read(std::string id, std::uint64_t request = 3) {
+    return perform(command::MarkRead{.token = "tok-1", .id = std::move(id), .request = request});
 }
-Task team(std::string id) {
-    return perform(command::LoadTeam{.token = "tok-1", .id = std::move(id)});
+Task team(std::string id, std::uint64_t request = 1) {
+    return perform(command::LoadTeam{.token = "tok-1", .id = std::move(id), .request = request});
 }
 Task notify(std::string title, std::string body) {
     return perform(command::Notify{.title = std::move(title), .body = std::move(body)});
@@ -178,7 +180,9 @@ TEST(LiveReloads, NewMessagesAndConversationChangesReloadWhatShowsThem) {
         auto app = inbox(c.open, c.focused);
         const auto before = *app.screen.workspace();
         EXPECT_EQ(app.update(Message::Realtime{c.event}), c.expected);
-        EXPECT_EQ(*app.screen.workspace(), before) << "events bring no data themselves";
+        auto after = *app.screen.workspace();
+        after.ledger = before.ledger; // which loads are on their way
+        EXPECT_EQ(after, before) << "events bring no data themselves";
         EXPECT_TRUE(app.dedupe.ids().empty());
     }
 }
@@ -326,7 +330,8 @@ TEST(LiveNotifications, ARepeatedTeamMessageStillReloadsTheChatOnScreen) {
     auto app = inbox("c1", false, PanelKind::TeamChat);
     const auto event = colleague("c1", "t1", "agent-2", "Teo", "Look");
     EXPECT_EQ(app.update(live(event)), batch({team("c1"), notify("Team chat · Teo", "Look")}));
-    EXPECT_EQ(app.update(live(event)), team("c1"));
+    app.update(Message::TeamLoaded{"c1", std::vector<api::CollabMessage>{}, 1});
+    EXPECT_EQ(app.update(live(event)), team("c1", 2));
     app.screen.workspace()->panel.reset();
     EXPECT_EQ(app.update(live(event)), Task::none());
 }

@@ -38,8 +38,9 @@ api::Message created(std::string id, std::vector<api::Attachment> attachments = 
     return m;
 }
 
-Task list_task() {
-    return perform(command::LoadList{.token = token, .filter = StatusFilter::All});
+Task list_task(std::uint64_t request) {
+    return perform(
+        command::LoadList{.token = token, .filter = StatusFilter::All, .request = request});
 }
 
 // An inbox with conversation "a" open, its thread loaded, and a reply being written.
@@ -202,7 +203,7 @@ TEST(Sent, SuccessEmptiesTheComposerShowsTheMessageAndReloads) {
     ws->error = Key::Unreachable;
 
     EXPECT_EQ(app.update(Message::Sent{"a", created("m2", {picture})}),
-              batch({list_task(),
+              batch({list_task(1),
                      batch({perform(command::LoadPreview{
                          .attachment_id = "att-9", .link = "https://files.example/att-9"})})}));
     EXPECT_FALSE(ws->sending);
@@ -226,7 +227,8 @@ TEST(Sent, AnAnswerForAConversationLeftClearsTheFlagAndReloadsTheListOnly) {
     auto* ws = app.screen.workspace();
     ws->composer.text = "for b";
     ws->error = Key::Unreachable;
-    EXPECT_EQ(app.update(Message::Sent{"a", created("m2")}), batch({list_task(), Task::none()}));
+    // The opening asked for b's thread (1) and read mark (2).
+    EXPECT_EQ(app.update(Message::Sent{"a", created("m2")}), batch({list_task(3), Task::none()}));
     EXPECT_FALSE(ws->sending);
     EXPECT_EQ(ws->composer.text, "for b");
     EXPECT_EQ(ws->error, Key::Unreachable);
@@ -262,14 +264,15 @@ TEST(Actions, StatusAndTakeOverReloadWhatChanged) {
     EXPECT_TRUE(app.screen.workspace()->action_busy);
     app.screen.workspace()->error = Key::Unreachable;
     EXPECT_EQ(app.update(Message::ActionDone{"a", std::nullopt}),
-              batch({list_task(), perform(command::LoadDetail{token, "a"})}));
+              batch({list_task(1), perform(command::LoadDetail{token, "a", 2})}));
     EXPECT_FALSE(app.screen.workspace()->action_busy);
     EXPECT_FALSE(app.screen.workspace()->error.has_value());
 
     EXPECT_EQ(app.update(Message::TakeOver{}),
               perform(command::Assign{token, "a", test::session().user.id}));
-    app.update(Message::OpenConversation{"b"});
-    EXPECT_EQ(app.update(Message::ActionDone{"a", std::nullopt}), batch({list_task()}))
+    app.update(Message::ListLoaded{StatusFilter::All, api::ConversationsPage{}, 1});
+    app.update(Message::OpenConversation{"b"}); // b's thread (3) and read mark (4)
+    EXPECT_EQ(app.update(Message::ActionDone{"a", std::nullopt}), batch({list_task(5)}))
         << "the list reloads even after moving on";
 
     app.update(Message::TakeOver{});
@@ -328,15 +331,17 @@ TEST(SidePanel, TheAnswerReloadsWhatWasPostedToAndKeepsTheOtherPanelsText) {
     EXPECT_EQ(ws->side_input, "");
     ws->side_input = "a note";
     ws->error = Key::Unreachable;
+    // The panel's own load (1) is answered.
+    app.update(Message::TeamLoaded{"a", std::vector<api::CollabMessage>{}, 1});
     EXPECT_EQ(app.update(Message::SidePosted{PanelKind::TeamChat, "a", std::nullopt}),
-              perform(command::LoadTeam{token, "a"}));
+              perform(command::LoadTeam{token, "a", 2}));
     EXPECT_FALSE(ws->side_busy);
     EXPECT_EQ(ws->side_input, "a note");
     EXPECT_FALSE(ws->error.has_value());
 
     app.update(Message::SubmitSide{});
     EXPECT_EQ(app.update(Message::SidePosted{PanelKind::Notes, "a", std::nullopt}),
-              perform(command::LoadDetail{token, "a"}));
+              perform(command::LoadDetail{token, "a", 3}));
     EXPECT_EQ(ws->side_input, "");
 
     // A failure keeps the text; an answer for a conversation left only clears the flag.

@@ -37,7 +37,7 @@ TEST(Restored, DecidesTheFirstScreenAndWhetherTheTokenGoes) {
          forget},
         {"unreadable answer", std::unexpected(test::failure(Kind::Invalid)),
          Screen::sign_in(Key::SomethingWrong), forget},
-        {"valid session", s, Screen::inbox(test::workspace(s)), test::entered(s)},
+        {"valid session", s, Screen::inbox(test::entered_workspace(s)), test::entered(s)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +136,7 @@ TEST(SignInCard, ASuccessfulSignInStoresTheTokenAndOpensTheInboxAtOnce) {
         const auto task = app.update(Message::SignedIn{s});
         EXPECT_EQ(task, batch({perform(command::StoreToken{"fresh-token"}), test::entered(s)}));
         ASSERT_NE(app.screen.workspace(), nullptr);
-        EXPECT_EQ(*app.screen.workspace(), test::workspace(s));
+        EXPECT_EQ(*app.screen.workspace(), test::entered_workspace(s));
     }
 }
 
@@ -214,8 +214,9 @@ TEST(SessionAnswers, AnAnswerForASessionThatEndedReachesNoSessionSignedInSince) 
     // The session's own answers are applied as ever.
     auto app = working();
     EXPECT_EQ(app.answer(SessionAnswer{"tok-2", Message::ActionDone{"c1", std::nullopt}}),
-              batch({perform(command::LoadList{.token = "tok-2", .filter = StatusFilter::All}),
-                     perform(command::LoadDetail{.token = "tok-2", .id = "c1"})}));
+              batch({perform(command::LoadList{
+                         .token = "tok-2", .filter = StatusFilter::All, .request = 1}),
+                     perform(command::LoadDetail{.token = "tok-2", .id = "c1", .request = 2})}));
     EXPECT_FALSE(app.screen.workspace()->action_busy);
     EXPECT_EQ(app.answer(SessionAnswer{"tok-2", Message::Sent{"c1", refused()}}),
               test::session_refused());

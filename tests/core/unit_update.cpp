@@ -30,6 +30,7 @@ TEST(Dispatch, InboxMessagesAreDroppedOffTheInbox) {
         Message::SetFilter{StatusFilter::Closed},
         Message::Tick{},
         Message::OpenConversation{"c1"},
+        Message::MarkedRead{"c1", 1, std::nullopt},
     };
     for (const auto& message : inbox_messages) {
         SCOPED_TRACE(message.tag());
@@ -148,39 +149,47 @@ TEST(InboxList, ATabChangeReloadsAndFailuresKeepTheRows) {
     app.update(Message::ListLoaded{StatusFilter::All, page({test::row("a", 0)})});
     EXPECT_TRUE(app.screen.workspace()->list_loaded);
 
-    EXPECT_EQ(app.update(Message::SetFilter{StatusFilter::Waiting}),
-              perform(command::LoadList{.token = "t9", .filter = StatusFilter::Waiting}));
+    EXPECT_EQ(
+        app.update(Message::SetFilter{StatusFilter::Waiting}),
+        perform(command::LoadList{.token = "t9", .filter = StatusFilter::Waiting, .request = 1}));
     auto* ws = app.screen.workspace();
     EXPECT_FALSE(ws->list_loaded);
     EXPECT_EQ(ws->conversations.size(), 1u) << "old rows stay until the new page arrives";
 
-    EXPECT_EQ(app.update(
-                  Message::ListLoaded{StatusFilter::Waiting, std::unexpected(ApiError::http(503))}),
+    EXPECT_EQ(app.update(Message::ListLoaded{StatusFilter::Waiting,
+                                             std::unexpected(ApiError::http(503)), 1}),
               Task::none());
     EXPECT_EQ(ws->error, Key::SomethingWrong);
     EXPECT_FALSE(ws->list_loaded);
     EXPECT_EQ(ws->conversations.size(), 1u);
 
-    app.update(Message::ListLoaded{StatusFilter::Waiting, page({test::row("w", 0)})});
+    app.update(Message::SetFilter{StatusFilter::Waiting});
+    app.update(Message::ListLoaded{StatusFilter::Waiting, page({test::row("w", 0)}), 2});
     EXPECT_EQ(ws->conversations, std::vector<api::ConversationSummary>{test::row("w", 0)});
     EXPECT_EQ(ws->counts, (api::Counts{3, 2, 1, 0}));
     EXPECT_TRUE(ws->list_loaded);
     EXPECT_FALSE(ws->error.has_value());
 
     // A refused session on a list load ends the inbox.
-    EXPECT_EQ(app.update(Message::ListLoaded{StatusFilter::Waiting,
-                                             std::unexpected(test::failure(Kind::Unauthorized))}),
+    app.update(Message::Tick{});
+    EXPECT_EQ(app.update(Message::ListLoaded{
+                  StatusFilter::Waiting, std::unexpected(test::failure(Kind::Unauthorized)), 3}),
               test::session_refused());
     EXPECT_EQ(app.screen, Screen::sign_in(Key::SessionExpired));
 }
 
 TEST(InboxList, TheMinuteTickReloadsTheListAndTheOpenConversation) {
     auto app = test::on_inbox(test::session("t9"));
-    const auto list = perform(command::LoadList{.token = "t9", .filter = StatusFilter::All});
-    EXPECT_EQ(app.update(Message::Tick{}), list);
+    const auto list = [](std::uint64_t request) {
+        return perform(
+            command::LoadList{.token = "t9", .filter = StatusFilter::All, .request = request});
+    };
+    EXPECT_EQ(app.update(Message::Tick{}), list(1));
+    app.update(Message::ListLoaded{StatusFilter::All, page({}), 1});
     app.screen.workspace()->selected_id = "c7";
-    EXPECT_EQ(app.update(Message::Tick{}),
-              batch({list, perform(command::LoadDetail{.token = "t9", .id = "c7"})}));
+    EXPECT_EQ(
+        app.update(Message::Tick{}),
+        batch({list(2), perform(command::LoadDetail{.token = "t9", .id = "c7", .request = 3})}));
 }
 
 TEST(TrayMenu, OpenBringsTheWindowBackOnEveryScreen) {
@@ -191,14 +200,17 @@ TEST(TrayMenu, OpenBringsTheWindowBackOnEveryScreen) {
 }
 
 TEST(TaskBuilders, GiveNothingOffTheInbox) {
-    const auto app = test::on_login();
+    auto app = test::on_login();
     EXPECT_EQ(app.load_list(), Task::none());
     EXPECT_EQ(app.load_detail("c1"), Task::none());
     EXPECT_EQ(app.load_team("c1"), Task::none());
     EXPECT_EQ(app.mark_read("c1"), Task::none());
-    const auto inbox = test::on_inbox(test::session("t2"));
-    EXPECT_EQ(inbox.load_team("c1"), perform(command::LoadTeam{.token = "t2", .id = "c1"}));
-    EXPECT_EQ(inbox.mark_read("c1"), perform(command::MarkRead{.token = "t2", .id = "c1"}));
+    EXPECT_EQ(app.last_request, 0u) << "nothing numbered";
+    auto inbox = test::on_inbox(test::session("t2"));
+    EXPECT_EQ(inbox.load_team("c1"),
+              perform(command::LoadTeam{.token = "t2", .id = "c1", .request = 1}));
+    EXPECT_EQ(inbox.mark_read("c1"),
+              perform(command::MarkRead{.token = "t2", .id = "c1", .request = 2}));
 }
 
 } // namespace

@@ -75,11 +75,12 @@ TEST_F(EffectsTest, ForgettingTheSessionDeletesTheTokenInTheBackground) {
 
 TEST_F(EffectsTest, TheListAnswerCarriesItsFilter) {
     service.set_rows({{"c1", 2}, {"c2", 0}});
-    const auto loaded =
-        run(command::LoadList{.token = test::agent_token, .filter = StatusFilter::Waiting});
+    const auto loaded = run(command::LoadList{
+        .token = test::agent_token, .filter = StatusFilter::Waiting, .request = 12});
     ASSERT_TRUE(loaded.is<Message::ListLoaded>());
     const auto& list = *loaded.get<Message::ListLoaded>();
     EXPECT_EQ(list.filter, StatusFilter::Waiting);
+    EXPECT_EQ(list.request, 12u) << "the ledger tells answers apart by it";
     ASSERT_TRUE(list.result.has_value());
     ASSERT_EQ(list.result->conversations.size(), 2u);
     EXPECT_EQ(list.result->conversations[0].unread_count, 2u);
@@ -123,8 +124,19 @@ TEST_F(EffectsTest, PickedFilesAreReadForTheConversationTheyWerePickedFor) {
     EXPECT_EQ(files.results[1], std::unexpected(i18n::Key::FileUnreadable));
 }
 
-TEST_F(EffectsTest, MarkingReadEndsInNoopWhateverHappens) {
-    EXPECT_EQ(run(command::MarkRead{.token = "refused", .id = "c1"}), Message(Message::Noop{}));
+TEST_F(EffectsTest, AReadMarkAnswersWithItsRequestAndAFailureIsKeptQuiet) {
+    EXPECT_EQ(run(command::MarkRead{.token = test::agent_token, .id = "c1", .request = 7}),
+              Message(Message::MarkedRead{"c1", 7, std::nullopt}));
+    // No service on the port: the failure comes back for the ledger, and nothing is shown.
+    const Effects unreachable{api::Api::create("https://127.0.0.1:1")};
+    const auto failed = on_worker([&] {
+        return unreachable.run(
+            command::MarkRead{.token = test::agent_token, .id = "c1", .request = 8});
+    });
+    ASSERT_TRUE(failed.is<Message::MarkedRead>());
+    EXPECT_EQ(failed.get<Message::MarkedRead>()->request, 8u);
+    EXPECT_EQ(failed.get<Message::MarkedRead>()->error,
+              api::ApiError::of(api::ApiError::Kind::Network));
     EXPECT_EQ(run(command::NotificationPermission{}), Message(Message::Noop{}));
 }
 

@@ -116,6 +116,9 @@ TEST(Answers, AThrownCommandClearsWhatTheCoreSetBusyAndKeepsWhatWasTyped) {
          [&](const App& app, const std::vector<Command>&) {
              EXPECT_EQ(inbox(app)->selected_id, "c2");
              EXPECT_EQ(inbox(app)->error, Key::SomethingWrong);
+             // The failed thread and read mark are over: the next ones go out.
+             EXPECT_TRUE(inbox(app)->ledger.threads.empty());
+             EXPECT_TRUE(inbox(app)->ledger.reads.empty());
          }},
     };
     for (auto& c : cases) {
