@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -74,19 +77,23 @@ TEST_F(DesktopEffects, StartAtLoginIsReadAndSwitchedThroughTheAutostartEntry) {
 }
 
 TEST_F(DesktopEffects, ALinkGoesToTheOpenerAndNothingWaitsForTheBrowser) {
-    // An opener that records its arguments and then stays until the test lets it go, as an
-    // opener does that returns only when the browser ends.
+    // An opener that records its process and arguments and then stays until the test lets it go,
+    // as an opener does that returns only when the browser ends. It also ends once its directory
+    // is gone, so that a test that fails early leaves nothing running.
     const auto bin = dir.path() / "bin";
     fs::create_directories(bin);
     const auto args = dir.path() / "args";
+    const auto pid_file = dir.path() / "pid";
     {
         std::ofstream script(bin / "xdg-open");
         script << "#!/bin/sh\n"
+               << "echo $$ > '" << pid_file.string() << ".part'\n"
+               << "mv '" << pid_file.string() << ".part' '" << pid_file.string() << "'\n"
                << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << args.string()
                << ".part'\n"
                << "mv '" << args.string() << ".part' '" << args.string() << "'\n"
-               << "while [ ! -e '" << (dir.path() / "release").string()
-               << "' ]; do sleep 0.05; done\n";
+               << "while [ ! -e '" << (dir.path() / "release").string() << "' ] && [ -d '"
+               << bin.string() << "' ]; do sleep 0.05; done\n";
     }
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -94,10 +101,19 @@ TEST_F(DesktopEffects, ALinkGoesToTheOpenerAndNothingWaitsForTheBrowser) {
 
     const std::string link = "https://files.example/a b.pdf?x=1&y=$HOME;rm -rf /";
     EXPECT_EQ(run(command::OpenLink{link}), Message(Message::Noop{}));
-    EXPECT_TRUE(test::wait_until([&] { return fs::exists(args); })) << "the opener never ran";
-    EXPECT_EQ(read_all(args), link + "\n") << "the link reaches the opener as one argument";
-    release();
+    // The opener is looked up on PATH when it starts, after the command's answer.
+    const bool ran = test::wait_until([&] { return fs::exists(args); });
     ::setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(ran) << "the opener never ran";
+    EXPECT_EQ(read_all(args), link + "\n") << "the link reaches the opener as one argument";
+
+    // The opener is still running when the command has answered; let go, it ends, and the
+    // program's thread that waited for it reaps it.
+    const pid_t opener = std::stoi(read_all(pid_file));
+    EXPECT_EQ(::kill(opener, 0), 0) << "the opener ended before it was let go";
+    release();
+    EXPECT_TRUE(test::wait_until([&] { return ::kill(opener, 0) != 0 && errno == ESRCH; }))
+        << "the opener (process " << opener << ") is still running";
 }
 
 } // namespace
