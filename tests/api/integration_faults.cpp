@@ -157,6 +157,11 @@ void send_declared(const Rows& rows, httplib::Response& res) {
 class Faults : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Each probe warms its connection, then builds its request, which takes longer the busier
+        // the machine is. An idle connection that the server closes meanwhile ends a reply in a
+        // network error (it is not sent twice), so the server keeps it for as long as a test runs;
+        // each probe's connection ends with its process.
+        server.raw().set_keep_alive_timeout(300);
         server.answer("GET", "/warm", 200, R"({"success":true,"data":{}})");
         // Rows of exactly N bytes, announced with their length.
         server.on("GET", R"(/declared/(\d+))",
