@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -143,11 +144,24 @@ Probe run_probe(const std::vector<std::string>& args) {
     return probe;
 }
 
+// More than any case lets the client take: an answer that nobody has stopped by then is cut off
+// and counted, so that a client reading past its limit fails its case at once rather than after
+// 100 MiB or the whole time-out.
+constexpr std::size_t cut_after = 48u << 20;
+std::atomic<int> answers_cut{0};
+
+bool cut(std::size_t offset) {
+    if (offset < cut_after) return false;
+    ++answers_cut;
+    return true;
+}
+
 // Sends the rows with their length announced, a quarter of a MiB at a time.
 void send_declared(const Rows& rows, httplib::Response& res) {
     res.set_content_provider(
         rows.total(), "application/json",
         [rows](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            if (cut(offset)) return false;
             std::string chunk;
             rows.fill(offset, chunk, std::min<std::size_t>(length, 256 * 1024));
             return sink.write(chunk.data(), chunk.size());
@@ -174,6 +188,7 @@ protected:
                       const Rows rows(std::stoul(req.matches[1]));
                       res.set_chunked_content_provider(
                           "application/json", [rows](std::size_t offset, httplib::DataSink& sink) {
+                              if (cut(offset)) return false;
                               if (rows.total() != 0 && offset >= rows.total()) {
                                   sink.done();
                                   return true;
@@ -192,6 +207,7 @@ protected:
                     const Rows rows(100 << 20);
                     std::string chunk;
                     for (std::size_t at = 0; at < rows.total(); at += chunk.size()) {
+                        if (cut(at)) return false;
                         rows.fill(at, chunk, 1 << 20);
                         if (!sink.write(chunk.data(), chunk.size())) return false;
                     }
@@ -262,7 +278,10 @@ TEST_F(Faults, AnswersBeyondTheLimitEndInInvalidWithBoundedMemory) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args{server.base()};
         args.insert(args.end(), c.args.begin(), c.args.end());
+        const int cut_before = answers_cut.load();
         const auto probe = run_probe(args);
+        EXPECT_EQ(answers_cut.load() - cut_before, 0)
+            << "the client read on past " << (cut_after >> 20) << " MiB";
         ASSERT_TRUE(probe.exited);
         EXPECT_EQ(probe.outcome(), c.outcome);
         if (!probe.sanitized()) {
