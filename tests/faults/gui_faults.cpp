@@ -215,7 +215,8 @@ TEST(FaultAnswers, AListAnswerPastTheLimitEndsTheCallAsInvalid) {
                   (Message::ListLoaded{StatusFilter::Active, std::unexpected(api::ApiError::of(
                                                                  api::ApiError::Kind::Invalid))}));
         if (s.sent_at_most > 0) {
-            EXPECT_LE(service.list_bytes_sent(), s.sent_at_most);
+            EXPECT_LE(service.list_bytes_sent(), s.sent_at_most)
+                << "the client read on past the limit";
         }
     }
 }

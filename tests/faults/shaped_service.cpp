@@ -9,9 +9,10 @@ namespace bv::faults {
 
 namespace {
 
-// No real answer reaches this: an endless body that nobody stops is cut here, so that a client
-// that does not stop reading takes a bounded time and memory (and the test then fails on it).
-constexpr std::size_t endless_cap = 512u << 20;
+// More than any case lets a client take: a list body that nobody stops by then is cut off here,
+// so that a client reading past its limit fails its case at once (an error it should not give,
+// the bytes it took) instead of after reading hundreds of megabytes.
+constexpr std::size_t cut_after = 64u << 20;
 constexpr std::size_t piece = 64u << 10;
 
 nlohmann::json agent() {
@@ -73,6 +74,7 @@ ShapedService::ShapedService(ListShape shape) : shape_(std::move(shape)) {
             res.set_content_provider(
                 shape_.bytes, "application/json",
                 [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    if (offset >= cut_after) return false;
                     std::string chunk(std::min(length, piece), '\0');
                     for (std::size_t i = 0; i < chunk.size(); ++i)
                         chunk[i] = array_byte(offset + i, shape_.bytes);
@@ -84,10 +86,7 @@ ShapedService::ShapedService(ListShape shape) : shape_(std::move(shape)) {
         case ListShape::Kind::Endless:
             res.set_chunked_content_provider("application/json",
                                              [this](std::size_t offset, httplib::DataSink& sink) {
-                                                 if (offset >= endless_cap) {
-                                                     sink.done();
-                                                     return true;
-                                                 }
+                                                 if (offset >= cut_after) return false;
                                                  std::string chunk;
                                                  chunk.reserve(piece);
                                                  if (offset == 0) chunk += '[';

@@ -2,7 +2,8 @@
 // The service on loopback as a misbehaving one answers: sign-in and the session check work as
 // usual for one agent, and the conversation list is answered in a shape the test chooses (a body
 // given whole, a body of a fixed size streamed without end of content until its length, or a
-// body that never ends). Every other inbox call succeeds with nothing in it.
+// body that never ends). A list body is cut off after 64 MiB, more than any client within its
+// limit takes. Every other inbox call succeeds with nothing in it.
 
 #include "support/loopback.hpp"
 
