@@ -50,6 +50,10 @@ function checkRule(rule) {
       !(Number.isInteger(rule.bodyBytes) && rule.bodyBytes >= 0 && rule.bodyBytes <= 64 << 20)) {
     throw badRequest('"bodyBytes" must be 0 to 64 MiB');
   }
+  if (rule.padTo !== undefined &&
+      !(Number.isInteger(rule.padTo) && rule.padTo >= 0 && rule.padTo <= 64 << 20)) {
+    throw badRequest('"padTo" must be 0 to 64 MiB');
+  }
   if (rule.rawBody !== undefined && typeof rule.rawBody !== 'string')
     throw badRequest('"rawBody" must be a string');
   if (rule.bodyBase64 !== undefined && typeof rule.bodyBase64 !== 'string')
@@ -87,12 +91,20 @@ class Overrides {
   clear() { this.rules = []; }
 }
 
-function bodyOf(rule) {
+function unpaddedBodyOf(rule) {
   if (rule.bodyBytes !== undefined) return Buffer.alloc(rule.bodyBytes, 0x78);
   if (rule.bodyBase64 !== undefined) return Buffer.from(rule.bodyBase64, 'base64');
   if (rule.rawBody !== undefined) return Buffer.from(rule.rawBody, 'utf8');
   if (rule.body !== undefined) return Buffer.from(JSON.stringify(rule.body));
   return Buffer.alloc(0);
+}
+
+// A body padded with zero bytes to `padTo` bytes: a picture of an exact size, larger than a
+// control call can carry, still reads as that picture.
+function bodyOf(rule) {
+  const body = unpaddedBodyOf(rule);
+  if (rule.padTo === undefined || body.length >= rule.padTo) return body;
+  return Buffer.concat([body, Buffer.alloc(rule.padTo - body.length)]);
 }
 
 const wait = (ms, socket) => new Promise((resolve) => {

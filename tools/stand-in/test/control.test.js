@@ -80,6 +80,13 @@ describe('stand-in test mode', () => {
         status: 200,
         size: 70000
       },
+      {
+        name: 'padded',
+        rule: { path: '/api/auth/me', rawBody: 'abc', padTo: 70000 },
+        status: 200,
+        size: 70000,
+        head: 'abc\0'
+      },
     ];
     for (const c of cases) {
       const added =
@@ -89,6 +96,8 @@ describe('stand-in test mode', () => {
       assert.equal(res.status, c.status, c.name);
       if (c.text !== undefined) assert.equal(res.text, c.text, c.name);
       if (c.size !== undefined) assert.equal(res.raw.length, c.size, c.name);
+      if (c.head !== undefined)
+        assert.equal(res.raw.subarray(0, c.head.length).toString('latin1'), c.head, c.name);
       assert.equal(
           (await t.request('GET', '/api/auth/me')).status, 401, `${c.name}: used once only`);
     }
