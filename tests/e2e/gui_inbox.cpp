@@ -12,10 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <type_traits>
 
 namespace bv::e2e {
 namespace {
@@ -232,72 +234,90 @@ TEST_F(Inbox, StatusTakeOverTeamMessageNoteTranslationAndCopy) {
     open(program, "cv-1002");
     const std::string base = "/api/agent/conversations/cv-1002";
 
+    // Each step waits first for its own answer, which comes whatever the request was, then
+    // checks the request at once, and only then waits for what it changes on screen.
+    const auto answers = [&]<class M>(std::type_identity<M>) {
+        std::size_t n = 0;
+        for (const auto& m : program.applied())
+            n += m.is<M>() ? 1 : 0;
+        return n;
+    };
+    const auto action_done = std::type_identity<Message::ActionDone>{};
+    const auto side_posted = std::type_identity<Message::SidePosted>{};
+
+    auto since = last_seq();
     program.post(Message::SetStatus{ConversationStatus::Closed});
-    // The live channel's echo may reload the thread before the change's own answer arrives, and
-    // until then a take-over would be refused as one action at a time.
-    ASSERT_TRUE(program.until([&] {
-        return program.was_applied<Message::ActionDone>() &&
-               ws(program)->detail->status == "CLOSED";
-    }));
+    ASSERT_TRUE(program.until([&] { return answers(action_done) == 1; }));
+    EXPECT_THAT(sent_since(since), testing::Contains("PUT " + base + "/status"));
     const auto status = requests_to("PUT", base + "/status");
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0]["body"], R"({"status":"CLOSED"})");
+    // The live channel's echo may reload the thread before the change's own answer arrives, and
+    // until then a take-over would be refused as one action at a time.
+    ASSERT_TRUE(program.until([&] { return ws(program)->detail->status == "CLOSED"; }));
 
+    since = last_seq();
     program.post(Message::TakeOver{});
+    ASSERT_TRUE(program.until([&] { return answers(action_done) == 2; }));
+    EXPECT_THAT(sent_since(since), testing::Contains("POST " + base + "/assign"));
+    const auto assign = requests_to("POST", base + "/assign");
+    ASSERT_EQ(assign.size(), 1u);
+    EXPECT_EQ(assign[0]["body"], R"({"agentId":"ag-mara"})");
     ASSERT_TRUE(program.until([&] {
         const auto& agent = ws(program)->detail->assigned_agent;
         return agent && agent->id == "ag-mara";
     }));
-    const auto assign = requests_to("POST", base + "/assign");
-    ASSERT_EQ(assign.size(), 1u);
-    EXPECT_EQ(assign[0]["body"], R"({"agentId":"ag-mara"})");
 
     program.post(Message::TogglePanel{PanelKind::TeamChat});
     ASSERT_TRUE(program.until([&] { return ws(program)->team_messages.has_value(); }));
+    since = last_seq();
     program.post(Message::SideInput{"  Can someone check the stock?  "});
     program.post(Message::SubmitSide{});
+    ASSERT_TRUE(program.until([&] { return answers(side_posted) == 1; }));
+    EXPECT_THAT(sent_since(since), testing::Contains("POST " + base + "/collab/messages"));
+    ASSERT_EQ(requests_to("POST", base + "/collab/messages").size(), 1u);
+    EXPECT_EQ(requests_to("POST", base + "/collab/messages")[0]["body"],
+              R"({"content":"Can someone check the stock?"})");
     // The live channel's echo of the post may reload the team chat before the post's own answer
-    // arrives, so wait for both.
+    // arrives; the message shows either way.
     ASSERT_TRUE(program.until([&] {
-        if (!program.was_applied<Message::SidePosted>()) return false;
         for (const auto& m : *ws(program)->team_messages)
             if (m.content == "Can someone check the stock?") return true;
         return false;
     }));
     EXPECT_EQ(ws(program)->side_input, "");
-    ASSERT_EQ(requests_to("POST", base + "/collab/messages").size(), 1u);
-    EXPECT_EQ(requests_to("POST", base + "/collab/messages")[0]["body"],
-              R"({"content":"Can someone check the stock?"})");
 
     program.post(Message::TogglePanel{PanelKind::Notes});
+    since = last_seq();
     program.post(Message::SideInput{"Called back at 14:00"});
     program.post(Message::SubmitSide{});
-    // As with the team post: the echo's reload may show the note before its own answer empties
-    // the input.
+    ASSERT_TRUE(program.until([&] { return answers(side_posted) == 2; }));
+    EXPECT_THAT(sent_since(since), testing::Contains("POST " + base + "/notes"));
+    EXPECT_EQ(requests_to("POST", base + "/notes").size(), 1u);
+    // As with the team post: the echo's reload may show the note before its own answer.
     ASSERT_TRUE(program.until([&] {
-        if (!program.was_applied<Message::SidePosted>(
-                [](const auto& m) { return m.kind == PanelKind::Notes; }))
-            return false;
         for (const auto& n : ws(program)->detail->internal_notes)
             if (n.content == "Called back at 14:00") return true;
         return false;
     }));
     EXPECT_EQ(ws(program)->side_input, "");
-    EXPECT_EQ(requests_to("POST", base + "/notes").size(), 1u);
     program.runtime().screenshot(BV_SCREENSHOT_DIR "/e2e-notes-posted.png");
 
     ASSERT_FALSE(ws(program)->detail->messages.empty());
     const auto first = ws(program)->detail->messages.front();
     const auto id = first.id;
+    since = last_seq();
     program.post(Message::ToggleTranslation{id});
-    ASSERT_TRUE(program.until([&] {
-        auto it = ws(program)->translations.find(id);
-        return it != ws(program)->translations.end() && it->second.text();
-    }));
+    ASSERT_TRUE(program.until([&] { return program.was_applied<Message::Translated>(); }));
+    EXPECT_THAT(sent_since(since), testing::Contains("POST /api/agent/messages/translate"));
     const auto translate = requests_to("POST", "/api/agent/messages/translate");
     ASSERT_EQ(translate.size(), 1u);
     EXPECT_EQ(translate[0]["json"]["messageId"], id);
     EXPECT_EQ(translate[0]["json"]["targetLanguage"], "en");
+    ASSERT_TRUE(program.until([&] {
+        auto it = ws(program)->translations.find(id);
+        return it != ws(program)->translations.end() && it->second.text();
+    }));
     program.post(Message::ToggleTranslation{id});
     ASSERT_TRUE(program.until([&] { return ws(program)->translations.empty(); }));
     EXPECT_EQ(requests_to("POST", "/api/agent/messages/translate").size(), 1u);

@@ -49,6 +49,21 @@ protected:
         return out;
     }
 
+    // The seq of the request log's last entry: what is sent afterwards has a greater one.
+    static long last_seq() {
+        const auto log = stand_in().requests();
+        return log.empty() ? 0 : log.back()["seq"].get<long>();
+    }
+
+    // "METHOD path" of each request logged after `since`, oldest first: a check on it prints
+    // where everything went, so a request sent to the wrong place is named at once.
+    static std::vector<std::string> sent_since(long since) {
+        std::vector<std::string> out;
+        for (auto& r : stand_in().requests(since))
+            out.push_back(r["method"].get<std::string>() + " " + r["path"].get<std::string>());
+        return out;
+    }
+
     // Started by the first test that asks for it, and ended with the test program.
     static StandIn& stand_in() { return StandIn::shared(); }
 };
