@@ -89,6 +89,13 @@ private:
     QSystemTrayIcon icon_;
 };
 
+// The embedded icon, or a null image when it cannot be decoded.
+QImage embedded_icon() {
+    QImage image;
+    if (!image.loadFromData(assets_tray, static_cast<int>(assets_tray_size), "PNG")) return {};
+    return image;
+}
+
 std::shared_ptr<tray::Surface> fail(const char* reason) {
     const auto line = std::string("[brambleview] no tray icon: ") + reason + "\n";
     std::fputs(line.c_str(), stderr);
@@ -102,12 +109,17 @@ std::shared_ptr<tray::Surface> system_tray(std::string_view open_label,
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return fail("no application object");
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return fail("no system tray available");
-    QImage image;
-    if (!image.loadFromData(assets_tray, static_cast<int>(assets_tray_size), "PNG"))
-        return fail("the icon image cannot be decoded");
+    const QImage image = embedded_icon();
+    if (image.isNull()) return fail("the icon image cannot be decoded");
     if (image.width() != icon_side || image.height() != icon_side)
         return fail("the icon image is not 32 by 32 pixels");
     return std::make_shared<SystemTray>(open_label, quit_label, QPixmap::fromImage(image));
+}
+
+QImage tray_icon(std::string_view title) {
+    const QImage image = embedded_icon();
+    if (image.isNull() || title.empty()) return image;
+    return with_badge(QPixmap::fromImage(image), from_utf8(title)).toImage();
 }
 
 } // namespace bv::desktop

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string_view>
 
+class QImage;
+
 namespace bv::desktop {
 
 // Main thread only, with the application object alive. With no system tray (the offscreen
@@ -20,5 +22,10 @@ namespace bv::desktop {
 // "[brambleview] no tray icon: " and the reason to standard error and gives none.
 std::shared_ptr<tray::Surface> system_tray(std::string_view open_label,
                                            std::string_view quit_label);
+
+// The icon as the tray shows it for a title: the embedded icon alone for an empty title, else
+// with the title drawn on its badge. Main thread only, with the application object alive; a null
+// image when the embedded icon cannot be decoded.
+QImage tray_icon(std::string_view title);
 
 } // namespace bv::desktop

@@ -200,5 +200,31 @@ TEST(NoSystemTray, CreationFailsWithOneLine) {
               "[brambleview] no tray icon: no system tray available\n");
 }
 
+// The badge as drawn, compared drawing with drawing: a count of three digits or more shows as
+// "99+", whatever its digits, and every other title as it is.
+TEST(TrayBadge, ACountBeyondTwoDigitsIsDrawnAs99Plus) {
+    const QImage plain = tray_icon("");
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_EQ(plain.size(), QSize(32, 32));
+    struct Case {
+        const char* title;
+        const char* drawn_as; // a title whose drawing it must equal, if any
+        const char* unlike;   // a title whose drawing it must differ from
+    };
+    const Case cases[] = {
+        {"128", "99+", "12"},   {"100", "99+", "10"}, {"1000", "99+", "99"},
+        {"99", nullptr, "99+"}, {"3", nullptr, "8"},  {"12", nullptr, "99+"},
+    };
+    for (const auto& c : cases) {
+        const QImage drawn = tray_icon(c.title);
+        EXPECT_TRUE(drawn != plain) << c.title << ": no badge";
+        if (c.drawn_as) {
+            EXPECT_TRUE(drawn == tray_icon(c.drawn_as))
+                << c.title << " is not drawn as " << c.drawn_as;
+        }
+        EXPECT_TRUE(drawn != tray_icon(c.unlike)) << c.title << " is drawn as " << c.unlike;
+    }
+}
+
 } // namespace
 } // namespace bv::desktop
