@@ -186,11 +186,15 @@ TEST(DetailLoaded, AppliesOnlyTheOpenConversationsAnswer) {
         Message::DetailLoaded message;
         std::optional<api::ConversationDetail> detail; // afterwards
         std::optional<Key> error;                      // afterwards
+        std::optional<Key> error_before = std::nullopt;
     };
     const Case cases[] = {
         {"nothing open", std::nullopt, loaded("a", detail("a")), std::nullopt, std::nullopt},
         {"another one open", "b", loaded("a", detail("a")), std::nullopt, std::nullopt},
         {"the open one", "a", loaded("a", detail("a")), detail("a"), std::nullopt},
+        // Only a loaded list clears the error line; a thread leaves it as it is.
+        {"the open one, with an error showing", "a", loaded("a", detail("a")), detail("a"),
+         Key::Unreachable, Key::Unreachable},
         {"a failure of another", "b",
          Message::DetailLoaded{"a", std::unexpected(ApiError::http(500))}, std::nullopt,
          std::nullopt},
@@ -202,6 +206,7 @@ TEST(DetailLoaded, AppliesOnlyTheOpenConversationsAnswer) {
         SCOPED_TRACE(c.name);
         auto app = test::on_inbox();
         app.screen.workspace()->selected_id = c.open;
+        app.screen.workspace()->error = c.error_before;
         EXPECT_EQ(app.update(c.message), Task::none());
         EXPECT_EQ(app.screen.workspace()->detail, c.detail);
         EXPECT_EQ(app.screen.workspace()->error, c.error);
