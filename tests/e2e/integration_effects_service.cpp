@@ -85,11 +85,18 @@ std::string outcome(const Message& m) {
     if (const auto* x = m.get<Message::Restored>())
         return "Restored " + (x->result ? result_text(*x->result) : "none");
     if (const auto* x = m.get<Message::SignedIn>()) return "SignedIn " + result_text(x->result);
-    if (const auto* x = m.get<Message::ListLoaded>()) return "ListLoaded " + result_text(x->result);
+    // The loads and the read mark carry the number of their request back.
+    if (const auto* x = m.get<Message::ListLoaded>())
+        return "ListLoaded #" + std::to_string(x->request) + " " + result_text(x->result);
     if (const auto* x = m.get<Message::DetailLoaded>())
-        return "DetailLoaded " + x->id + " " + result_text(x->result);
+        return "DetailLoaded " + x->id + " #" + std::to_string(x->request) + " " +
+               result_text(x->result);
     if (const auto* x = m.get<Message::TeamLoaded>())
-        return "TeamLoaded " + x->id + " " + result_text(x->result);
+        return "TeamLoaded " + x->id + " #" + std::to_string(x->request) + " " +
+               result_text(x->result);
+    if (const auto* x = m.get<Message::MarkedRead>())
+        return "MarkedRead " + x->id + " #" + std::to_string(x->request) + " " +
+               failure_text(x->error);
     if (const auto* x = m.get<Message::Sent>())
         return "Sent " + x->id + " " + result_text(x->result);
     if (const auto* x = m.get<Message::ActionDone>())
@@ -224,16 +231,20 @@ TEST_F(ServiceEffects, EachInboxCommandSendsItsRequestsInOrder) {
                                {"size", 4},
                                {"text", "here"}};
 
-    check("the list of a tab", command::LoadList{.token = token, .filter = StatusFilter::Waiting},
-          {{"GET " + conversations + "?limit=50&offset=0&status=WAITING"}}, "ListLoaded ok");
-    check("the list of all", command::LoadList{.token = token, .filter = StatusFilter::All},
-          {{"GET " + conversations + "?limit=50&offset=0"}}, "ListLoaded ok");
-    check("a thread", command::LoadDetail{.token = token, .id = "cv-1001"}, {{"GET " + cv1}},
-          "DetailLoaded cv-1001 ok");
-    check("the team chat, then its read mark", command::LoadTeam{.token = token, .id = "cv-1001"},
-          {{"GET " + cv1 + "/collab"}, {"POST " + cv1 + "/collab/read"}}, "TeamLoaded cv-1001 ok");
-    check("the read mark", command::MarkRead{.token = token, .id = "cv-1001"},
-          {{"POST " + cv1 + "/mark-read"}}, "Noop");
+    check("the list of a tab",
+          command::LoadList{.token = token, .filter = StatusFilter::Waiting, .request = 7},
+          {{"GET " + conversations + "?limit=50&offset=0&status=WAITING"}}, "ListLoaded #7 ok");
+    check("the list of all",
+          command::LoadList{.token = token, .filter = StatusFilter::All, .request = 8},
+          {{"GET " + conversations + "?limit=50&offset=0"}}, "ListLoaded #8 ok");
+    check("a thread", command::LoadDetail{.token = token, .id = "cv-1001", .request = 9},
+          {{"GET " + cv1}}, "DetailLoaded cv-1001 #9 ok");
+    check("the team chat, then its read mark",
+          command::LoadTeam{.token = token, .id = "cv-1001", .request = 10},
+          {{"GET " + cv1 + "/collab"}, {"POST " + cv1 + "/collab/read"}},
+          "TeamLoaded cv-1001 #10 ok");
+    check("the read mark", command::MarkRead{.token = token, .id = "cv-1001", .request = 11},
+          {{"POST " + cv1 + "/mark-read"}}, "MarkedRead cv-1001 #11 ok");
     check("a reply of text",
           command::SendReply{.token = token, .id = "cv-1001", .text = "On its way", .files = {}},
           {{"POST " + cv1 + "/messages", {{"content", "On its way"}}}}, "Sent cv-1001 ok");
@@ -274,9 +285,9 @@ TEST_F(ServiceEffects, TheTeamChatsReadMarkFollowsOnlyALoadedChat) {
         {"loaded",
          0,
          {{"GET " + cv1 + "/collab"}, {"POST " + cv1 + "/collab/read"}},
-         "TeamLoaded cv-1001 ok"},
-        {"failed", 500, {{"GET " + cv1 + "/collab"}}, "TeamLoaded cv-1001 HttpStatus 500"},
-        {"not found", 404, {{"GET " + cv1 + "/collab"}}, "TeamLoaded cv-1001 HttpStatus 404"},
+         "TeamLoaded cv-1001 #3 ok"},
+        {"failed", 500, {{"GET " + cv1 + "/collab"}}, "TeamLoaded cv-1001 #3 HttpStatus 500"},
+        {"not found", 404, {{"GET " + cv1 + "/collab"}}, "TeamLoaded cv-1001 #3 HttpStatus 404"},
     };
     for (const auto& c : cases) {
         if (c.status != 0)
@@ -285,7 +296,8 @@ TEST_F(ServiceEffects, TheTeamChatsReadMarkFollowsOnlyALoadedChat) {
                                {"status", c.status},
                                {"body", {{"success", false}}},
                                {"times", 1}});
-        check(c.name, command::LoadTeam{.token = token, .id = "cv-1001"}, c.sent, c.answer);
+        check(c.name, command::LoadTeam{.token = token, .id = "cv-1001", .request = 3}, c.sent,
+              c.answer);
     }
 }
 
