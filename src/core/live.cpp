@@ -1,5 +1,10 @@
 // The live channel's events in the inbox. Events bring no conversation data: they keep the
 // channel's command handle and state, and start reloads, read marks and notifications.
+//
+// Every event asks for its reloads, but the task builders merge them (ledger.hpp): while a load
+// of the same kind and target is on its way, the event's reload waits behind it and runs once
+// that answer is in. A burst of events so ends with the list and the open thread loaded after
+// the last of them, as one reload per event would, at the cost of two loads instead of a burst.
 
 #include "core/live.hpp"
 
