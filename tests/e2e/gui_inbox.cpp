@@ -71,13 +71,20 @@ TEST_F(Inbox, OpeningAConversationShowsItsThreadAndImagePreviews) {
     ASSERT_FALSE(w->detail->messages.empty());
     // The thread shows ready for the reply: the keyboard focus is in the composer.
     EXPECT_EQ(program.runtime().window()->focusWidget(), program.runtime().find(ui::composer_id));
-    // The badge goes at once; a list the live channel's connection asked for before the opening
-    // may still bring the old count back until the read mark's own reload.
-    EXPECT_TRUE(program.until([&] {
+    // The badge goes at once, and no list brings it back: neither one asked for before the
+    // opening (the live channel's connection reloads it) nor one answered before the read mark.
+    const auto unread = [&]() -> std::optional<std::uint32_t> {
         for (const auto& row : ws(program)->conversations)
-            if (row.id == "cv-1001") return row.unread_count == 0;
-        return false;
-    })) << "the opened conversation keeps its unread badge";
+            if (row.id == "cv-1001") return row.unread_count;
+        return std::nullopt;
+    };
+    EXPECT_EQ(unread(), 0u) << "the opened conversation keeps its unread badge";
+    ASSERT_TRUE(program.until([&] {
+        return program.was_applied<Message::MarkedRead>([](const auto& m) {
+            return m.id == "cv-1001";
+        }) && ws(program)->ledger.list == Reload{};
+    }));
+    EXPECT_EQ(unread(), 0u) << "a list brought the read conversation's badge back";
 
     // Every image attachment with a secure link gets a preview, decoded to fit 640 by 640.
     std::vector<std::string> images;
