@@ -93,13 +93,19 @@ TEST_F(Inbox, OpeningAConversationShowsItsThreadAndImagePreviews) {
             if (a.mime_type && a.mime_type->starts_with("image/") && a.link())
                 images.push_back(a.id);
     ASSERT_FALSE(images.empty()) << "the demo thread has pictures";
+    // Each picture's own answer comes whether or not it made a preview: wait for those, then
+    // name any picture left without one.
     ASSERT_TRUE(program.until([&] {
-        for (const auto& id : images) {
-            auto it = ws(program)->previews.find(id);
-            if (it == ws(program)->previews.end() || !it->second) return false;
-        }
+        for (const auto& id : images)
+            if (!program.was_applied<Message::PreviewLoaded>(
+                    [&](const auto& m) { return m.attachment_id == id; }))
+                return false;
         return true;
     }));
+    for (const auto& id : images) {
+        auto it = ws(program)->previews.find(id);
+        ASSERT_TRUE(it != ws(program)->previews.end() && it->second) << id << " has no preview";
+    }
     for (const auto& id : images) {
         const auto& preview = *ws(program)->previews.at(id);
         EXPECT_LE(std::max(preview.width, preview.height), 640u) << id;
@@ -111,10 +117,14 @@ TEST_F(Inbox, OpeningAConversationShowsItsThreadAndImagePreviews) {
     const auto token = w->session.token;
     // The live channel's connection may reload the thread; its pictures are still fetched once.
     EXPECT_GE(requests_to("GET", "/api/agent/conversations/cv-1001").size(), 1u);
-    // The read mark goes out beside the thread's load, so it may reach the service last.
+    // The read mark goes out beside the thread's load, so it may reach the service last: wait
+    // for its answer, then name where it went.
     ASSERT_TRUE(program.until([&] {
-        return !requests_to("POST", "/api/agent/conversations/cv-1001/mark-read").empty();
+        return program.was_applied<Message::MarkedRead>(
+            [](const auto& m) { return m.id == "cv-1001"; });
     }));
+    EXPECT_THAT(sent_since(0),
+                testing::Contains("POST /api/agent/conversations/cv-1001/mark-read"));
     const auto read = requests_to("POST", "/api/agent/conversations/cv-1001/mark-read");
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0]["headers"]["authorization"], "Bearer " + token);
