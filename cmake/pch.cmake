@@ -1,0 +1,120 @@
+# Precompiled headers. The large headers that most translation units include (the standard
+# library, nlohmann/json, Qt, GoogleTest) are compiled once per build, each set in a small target
+# of its own, and every other target reuses one of them (REUSE_FROM).
+#
+# g++ uses a precompiled header only where every macro defined when it was made is defined alike
+# and the code-generation flags agree (-fPIC everywhere, see the top level), so each set is made
+# with the least its users share: the plain sets with no define, the Qt sets with the defines of
+# Qt6::Core alone, the test sets with GoogleTest's. CMake adds -Winvalid-pch: a set that cannot be
+# used is a warning, an error under BRAMBLEVIEW_WERROR.
+
+option(BRAMBLEVIEW_PCH "Compile with precompiled headers" ON)
+
+set(BV_PCH_STD
+    <algorithm> <array> <atomic> <chrono> <condition_variable> <cstddef> <cstdint> <cstring>
+    <deque> <expected> <filesystem> <functional> <map> <memory> <mutex> <optional> <set> <span>
+    <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>
+    <nlohmann/json.hpp>)
+# The Qt classes that many files use; each pulls in most of its module's common headers.
+set(BV_PCH_QT
+    <QApplication> <QWidget> <QLabel> <QLineEdit> <QTextEdit> <QAbstractButton> <QCheckBox>
+    <QScrollArea> <QScrollBar> <QBoxLayout> <QImage> <QPixmap> <QPainter> <QKeyEvent> <QBuffer>
+    <QProcess> <QDBusConnection> <QDBusMessage>)
+set(BV_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+# Asio and Beast, for the live channel's connection.
+set(BV_PCH_BOOST
+    <boost/asio/as_tuple.hpp> <boost/asio/awaitable.hpp> <boost/asio/co_spawn.hpp>
+    <boost/asio/experimental/awaitable_operators.hpp> <boost/asio/experimental/channel.hpp>
+    <boost/asio/io_context.hpp> <boost/asio/ip/tcp.hpp> <boost/asio/ssl.hpp>
+    <boost/asio/steady_timer.hpp> <boost/asio/use_awaitable.hpp> <boost/beast/core.hpp>
+    <boost/beast/ssl.hpp> <boost/beast/websocket.hpp> <boost/beast/websocket/ssl.hpp>)
+
+set(BV_PCH_ANCHOR ${CMAKE_CURRENT_LIST_DIR}/pch_anchor.cpp)
+# The owners' one source is empty: it is compiled without the set it makes.
+set_source_files_properties(${BV_PCH_ANCHOR} DIRECTORY ${PROJECT_SOURCE_DIR}
+                            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+
+# bv_pch_owner(<name> [QT] [TEST] [BOOST]): the target that makes one set.
+function(bv_pch_owner name)
+  cmake_parse_arguments(P "QT;TEST;BOOST" "" "" ${ARGN})
+  add_library(${name} STATIC ${BV_PCH_ANCHOR})
+  set(headers ${BV_PCH_STD})
+  target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json)
+  if(P_QT)
+    # Qt6::Core's defines only: the other modules' headers come by their include paths.
+    target_link_libraries(${name} PRIVATE Qt6::Core)
+    foreach(module Gui Widgets DBus)
+      target_include_directories(${name} SYSTEM PRIVATE
+        $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    list(APPEND headers ${BV_PCH_QT})
+  endif()
+  if(P_TEST)
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+    list(APPEND headers ${BV_PCH_TEST})
+  endif()
+  if(P_BOOST)
+    # The defines of bv_realtime, the one user, which compiles Asio and Beast separately.
+    target_link_libraries(${name} PRIVATE Boost::headers OpenSSL::SSL)
+    target_compile_definitions(${name} PRIVATE BOOST_ASIO_SEPARATE_COMPILATION
+                                               BOOST_BEAST_SEPARATE_COMPILATION)
+    list(APPEND headers ${BV_PCH_BOOST})
+  endif()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# bv_compile_usage(<out> <target>): every target whose compile usage reaches <target> through
+# its own and its dependencies' public links (link-only dependencies excluded).
+function(bv_compile_usage out target)
+  set(seen "")
+  get_target_property(pending ${target} LINK_LIBRARIES)
+  while(pending)
+    list(POP_FRONT pending item)
+    if(NOT item OR item MATCHES "^\\$<LINK_ONLY:" OR NOT TARGET ${item} OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(more ${item} INTERFACE_LINK_LIBRARIES)
+    if(more)
+      list(APPEND pending ${more})
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# bv_use_precompiled_headers(): gives every library and executable of the project the set that
+# suits it, or the one its BV_PCH property names. Called once, after every target is defined.
+function(bv_use_precompiled_headers)
+  if(NOT BRAMBLEVIEW_PCH)
+    return()
+  endif()
+  bv_pch_owner(bv_pch)
+  bv_pch_owner(bv_pch_qt QT)
+  bv_pch_owner(bv_pch_boost BOOST)
+  if(TARGET GTest::gtest)
+    bv_pch_owner(bv_pch_test TEST)
+    bv_pch_owner(bv_pch_test_qt QT TEST)
+  endif()
+  bv_targets_in(targets ${PROJECT_SOURCE_DIR})
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" OR target MATCHES "^bv_pch")
+      continue()
+    endif()
+    get_target_property(owner ${target} BV_PCH)
+    if(owner)
+      target_precompile_headers(${target} REUSE_FROM ${owner})
+      continue()
+    endif()
+    bv_compile_usage(usage ${target})
+    set(owner bv_pch)
+    if(GTest::gtest IN_LIST usage)
+      set(owner bv_pch_test)
+    endif()
+    if(Qt6::Core IN_LIST usage OR Qt6::Gui IN_LIST usage OR Qt6::Widgets IN_LIST usage
+       OR Qt6::DBus IN_LIST usage)
+      set(owner ${owner}_qt)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  endforeach()
+endfunction()
