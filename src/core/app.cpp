@@ -260,13 +260,13 @@ Task apply(App& app, Message::CopyMessage m) {
 Task apply(App& app, Message::CreateTray) {
     // Created once: a failure is not retried, and the program runs without the icon.
     if (!app.tray)
-        app.tray = desktop::tray::Tray::create(i18n::t(app.language, i18n::Key::OpenApp),
-                                               i18n::t(app.language, i18n::Key::Quit));
+        app.tray = tray::Tray::create(i18n::t(app.language, i18n::Key::OpenApp),
+                                      i18n::t(app.language, i18n::Key::Quit));
     return Task::none();
 }
 
 Task apply(App&, Message::Tray m) {
-    if (m.command == desktop::TrayCommand::Quit) return act(Action::Kind::Quit);
+    if (m.command == TrayCommand::Quit) return act(Action::Kind::Quit);
     return batch({act(Action::Kind::Unminimise), act(Action::Kind::Focus)});
 }
 

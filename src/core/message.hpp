@@ -11,7 +11,7 @@
 #include "api/records.hpp"
 #include "core/box.hpp"
 #include "core/state.hpp"
-#include "desktop/tray.hpp"
+#include "core/tray.hpp"
 #include "files/outgoing.hpp"
 #include "files/preview.hpp"
 #include "i18n/i18n.hpp"
@@ -230,7 +230,7 @@ struct Message {
     };
     // 37
     struct Tray {
-        desktop::TrayCommand command = desktop::TrayCommand::Open;
+        TrayCommand command = TrayCommand::Open;
         friend bool operator==(const Tray&, const Tray&) = default;
     };
     // 38

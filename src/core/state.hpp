@@ -8,7 +8,7 @@
 #include "api/records.hpp"
 #include "core/box.hpp"
 #include "core/ledger.hpp"
-#include "desktop/tray.hpp"
+#include "core/tray.hpp"
 #include "files/outgoing.hpp"
 #include "files/preview.hpp"
 #include "i18n/i18n.hpp"
@@ -153,10 +153,10 @@ struct SessionAnswer;
 struct App {
     api::Api api; // every request task gets a clone
     Screen screen = Screen::starting();
-    notify::Dedupe dedupe;                   // notified message ids, kept across sign-outs
-    std::optional<desktop::tray::Tray> tray; // the menu-bar icon, once created
-    bool focused = true;                     // the window has keyboard focus
-    bool dark = false;                       // the system appearance is dark
+    notify::Dedupe dedupe;          // notified message ids, kept across sign-outs
+    std::optional<tray::Tray> tray; // the menu-bar icon, once created
+    bool focused = true;            // the window has keyboard focus
+    bool dark = false;              // the system appearance is dark
     AutostartState autostart = AutostartState::Unknown;
     Lang language = Lang::English; // fixed for the run
     // The last number given to an inbox request. Numbered for the whole run, an answer to an
@@ -199,8 +199,13 @@ struct App {
     // The sum of the listed conversations' unread counts (wrapping at 2^32); 0 off the inbox.
     std::uint32_t unread_sum() const;
 
-    // The streams to run while this state holds; asked again after every batch of messages.
+    // The window's streams and timers to run while this state holds; asked again after every
+    // batch of messages. The program adds its own streams: the tray menu, and the live channel
+    // named by `live_channel`.
     std::vector<toolkit::Subscription> subscription() const;
+    // The live channel to keep connected: the inbox session's; none off the inbox. The connection
+    // lives as long as the session does; a change of the agent's status alone keeps it.
+    std::optional<realtime::Identity> live_channel() const;
 };
 
 } // namespace bv

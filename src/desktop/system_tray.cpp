@@ -52,7 +52,7 @@ QPixmap with_badge(const QPixmap& base, const QString& text) {
     return pixmap;
 }
 
-class SystemTray : public tray::Surface {
+class SystemTray : public bv::tray::Surface {
 public:
     SystemTray(std::string_view open_label, std::string_view quit_label, QPixmap base)
         : base_(std::move(base)) {
@@ -96,7 +96,7 @@ QImage embedded_icon() {
     return image;
 }
 
-std::shared_ptr<tray::Surface> fail(const char* reason) {
+std::shared_ptr<bv::tray::Surface> fail(const char* reason) {
     const auto line = std::string("[brambleview] no tray icon: ") + reason + "\n";
     std::fputs(line.c_str(), stderr);
     return nullptr;
@@ -104,8 +104,8 @@ std::shared_ptr<tray::Surface> fail(const char* reason) {
 
 } // namespace
 
-std::shared_ptr<tray::Surface> system_tray(std::string_view open_label,
-                                           std::string_view quit_label) {
+std::shared_ptr<bv::tray::Surface> system_tray(std::string_view open_label,
+                                               std::string_view quit_label) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return fail("no application object");
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return fail("no system tray available");

@@ -3,14 +3,12 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace bv::desktop::tray {
 
 namespace {
-
-std::mutex factory_mutex;
-Factory installed_factory;
 
 // The unbounded queue between the menu handler (main thread, never waits) and one stream's
 // forwarding thread (waits for the core).
@@ -76,23 +74,6 @@ private:
 };
 
 } // namespace
-
-void install_factory(Factory factory) {
-    const std::lock_guard lock(factory_mutex);
-    installed_factory = std::move(factory);
-}
-
-std::optional<Tray> Tray::create(std::string_view open_label, std::string_view quit_label) {
-    Factory factory;
-    {
-        const std::lock_guard lock(factory_mutex);
-        factory = installed_factory;
-    }
-    if (!factory) return std::nullopt;
-    auto surface = factory(open_label, quit_label);
-    if (!surface) return std::nullopt;
-    return Tray(std::move(surface));
-}
 
 void choose(std::string_view id) {
     TrayCommand command;

@@ -1,77 +1,22 @@
 #pragma once
-// The menu-bar icon: its tooltip and title show the unread sum, its menu opens the window or ends
-// the program. The core holds a `tray::Tray` and talks to the platform's status bar item only
-// through it, on the main thread.
+// The menu of the menu-bar icon: the platform's menu hands each choice to `choose`, and `events`
+// forwards the choices as a stream that the program adapts into the core's messages. The icon
+// itself is the core's `tray::Tray` (core/tray.hpp), which desktop/system_tray.hpp implements.
 //
-// This header and tray.cpp are plain C++ (no Qt), so the core can use them. The platform's status
-// bar item (desktop/system_tray.hpp, Qt) is reached through a factory that the program installs
-// once at start (`install_factory`); without one, as in the core's tests, `Tray::create` gives
-// none, which is the same outcome as a platform without a status bar.
+// This header and tray.cpp are plain C++ (no Qt).
 
+#include "core/tray.hpp"
 #include "toolkit/subscription.hpp"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <utility>
 
-namespace bv::desktop {
-
-// A choice in the icon's menu.
-enum class TrayCommand : std::uint8_t {
-    Open = 0, // menu item "open"
-    Quit = 1, // menu item "quit"
-};
-
-namespace tray {
+namespace bv::desktop::tray {
 
 // The menu items' ids, in menu order.
 inline constexpr std::string_view open_id = "open";
 inline constexpr std::string_view quit_id = "quit";
-
-// The platform's status bar item as the core sees it. Called on the main thread only.
-class Surface {
-public:
-    virtual ~Surface() = default;
-    // Both return false when the platform refused; the caller ignores it and tries again on the
-    // next change.
-    virtual bool set_tooltip(std::string_view text) = 0;
-    // The short text beside the icon; empty shows none. Where the platform shows no text beside
-    // an icon, the surface draws it onto the icon as a badge instead.
-    virtual bool set_title(std::string_view text) = 0;
-};
-
-// Makes the status bar item with the two-item menu (open label, quit label), the embedded icon
-// and the tooltip "Brambleview"; none when the platform has none (the factory then has written
-// its "no tray icon" line). Called on the main thread.
-using Factory = std::function<std::shared_ptr<Surface>(std::string_view open_label,
-                                                       std::string_view quit_label)>;
-
-// Installs the factory that `Tray::create` uses, replacing any earlier one; an empty factory
-// removes it. The program installs `desktop::system_tray` once before its event loop starts.
-void install_factory(Factory factory);
-
-// Owns the status bar item; dropping the last copy removes the icon.
-class Tray {
-public:
-    explicit Tray(std::shared_ptr<Surface> surface) : surface_(std::move(surface)) {}
-
-    // Builds the icon with its two-item menu and the tooltip "Brambleview" through the installed
-    // factory, or gives none when no factory is installed or the platform has no status bar.
-    // Main thread only.
-    static std::optional<Tray> create(std::string_view open_label, std::string_view quit_label);
-
-    void set_tooltip(std::string_view text) const { (void)surface_->set_tooltip(text); }
-    void set_title(std::string_view text) const { (void)surface_->set_title(text); }
-
-    friend bool operator==(const Tray& a, const Tray& b) { return a.surface_ == b.surface_; }
-
-private:
-    std::shared_ptr<Surface> surface_;
-};
 
 // The menu handler: the platform's menu calls it with the chosen item's id, on the main thread.
 // "open" and "quit" (exactly) queue their command for the running `events` stream; any other id,
@@ -86,5 +31,4 @@ void choose(std::string_view id);
 // yields.
 std::unique_ptr<toolkit::Stream> events(std::function<bool(TrayCommand)> deliver);
 
-} // namespace tray
-} // namespace bv::desktop
+} // namespace bv::desktop::tray

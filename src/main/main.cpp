@@ -19,9 +19,9 @@
 #include <utility>
 
 int main() {
-    // The core creates the menu-bar icon through this factory (desktop/tray.hpp); it runs on the
+    // The core creates the menu-bar icon through this factory (core/tray.hpp); it runs on the
     // main thread once the application object exists.
-    bv::desktop::tray::install_factory(&bv::desktop::system_tray);
+    bv::tray::install_factory(&bv::desktop::system_tray);
     // The interface follows the preferred-languages list before the system locale.
     const char* languages = std::getenv("LANGUAGE");
     const std::string system_locale = bv::toolkit::system_locale();

@@ -20,9 +20,8 @@ public:
     toolkit::Element view() const override { return ui::view(app_); }
     std::string title() const override { return ui::title(app_); }
     toolkit::Theme theme() const override { return ui::theme(app_); }
-    std::vector<toolkit::Subscription> subscriptions() const override {
-        return app_.subscription();
-    }
+    // The core's subscriptions, the tray menu and, while the core names one, the live channel.
+    std::vector<toolkit::Subscription> subscriptions() const override;
 
     const App& app() const { return app_; }
 

@@ -10,10 +10,8 @@ namespace bv::realtime {
 
 namespace {
 
-constexpr std::size_t output_capacity = 64;
-
-// How long dropping a stream waits for its thread. The thread is only slower to notice the
-// stop while it is inside a blocking call (the status check, a full output queue); it is then
+// How long dropping a channel waits for its thread. The thread is only slower to notice the
+// stop while it is inside a blocking call (the status check, a delivery that waits); it is then
 // left to finish on its own, owning everything it uses.
 constexpr std::chrono::milliseconds stop_grace{200};
 
@@ -37,33 +35,31 @@ private:
     bool done_ = false;
 };
 
-// What the stream's thread uses, owned by that thread alone.
+// What the channel's thread uses, owned by that thread alone.
 struct Work {
     Identity identity;
     api::Api api;
-    std::shared_ptr<toolkit::Sink> sink;
-    EventMap map;
+    Deliver deliver;
     Settings settings;
 };
 
-class LiveStream final : public toolkit::Stream {
+class LiveChannel final : public Channel {
 public:
-    LiveStream(Identity identity, api::Api api, std::shared_ptr<toolkit::Sink> sink, EventMap map,
-               Settings settings)
+    LiveChannel(Identity identity, api::Api api, Deliver deliver, Settings settings)
         : finished_(std::make_shared<Finished>()),
           thread_([work = std::make_unique<Work>(Work{std::move(identity), std::move(api),
-                                                      std::move(sink), map, std::move(settings)}),
+                                                      std::move(deliver), std::move(settings)}),
                    finished = finished_](std::stop_token stop) mutable {
-              reconnect_loop(work->identity, work->api,
-                             Output(work->sink, work->map, std::move(stop)), work->settings);
+              reconnect_loop(work->identity, work->api, Output(work->deliver, std::move(stop)),
+                             work->settings);
               // Let go of everything before saying so: tearing down the last clone of an HTTP
               // client (its transfer thread, its connections) may take long on a busy machine,
-              // and the one dropping the stream, the GUI thread, joins once this is said.
+              // and the one dropping the channel, the GUI thread, joins once this is said.
               work.reset();
               finished->set();
           }) {}
 
-    ~LiveStream() override {
+    ~LiveChannel() override {
         thread_.request_stop();
         if (finished_->wait_for(stop_grace))
             thread_.join();
@@ -97,15 +93,10 @@ void reconnect_loop(const Identity& identity, const api::Api& api, const Output&
     }
 }
 
-toolkit::Subscription connect(Identity identity, api::Api api, EventMap map, Settings settings) {
-    // The runtime keeps a running stream while its key stays: the Api is not part of it.
-    auto key = "realtime::connect:" + std::to_string(hash(identity));
-    return toolkit::Subscription::stream(
-        std::move(key), output_capacity,
-        [identity = std::move(identity), api = std::move(api), map,
-         settings](std::shared_ptr<toolkit::Sink> sink) -> std::unique_ptr<toolkit::Stream> {
-            return std::make_unique<LiveStream>(identity, api, std::move(sink), map, settings);
-        });
+std::unique_ptr<Channel> connect(Identity identity, api::Api api, Deliver deliver,
+                                 Settings settings) {
+    return std::make_unique<LiveChannel>(std::move(identity), std::move(api), std::move(deliver),
+                                         std::move(settings));
 }
 
 } // namespace bv::realtime

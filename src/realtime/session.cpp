@@ -65,7 +65,7 @@ std::expected<void, std::string> run_once(const Identity& identity, const api::A
     auto connected = std::move(builder).connect(stop);
     if (!connected) return std::unexpected(connected.error());
     socketio::Client& client = **connected;
-    // A stream dropped mid-session takes its connection down at once.
+    // A channel dropped mid-session takes its connection down at once.
     std::stop_callback drop_on_stop(stop, [&client] { client.abort(); });
 
     const auto status = current_status(api, identity);

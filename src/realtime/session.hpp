@@ -3,8 +3,6 @@
 
 #include "api/api.hpp"
 #include "realtime/event.hpp"
-#include "toolkit/payload.hpp"
-#include "toolkit/subscription.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -27,31 +25,31 @@ struct Settings {
     std::chrono::milliseconds longest_wait{60'000}; // the doubling stops here
     std::chrono::milliseconds connect_timeout{20'000};
     std::chrono::milliseconds write_timeout{30'000}; // the service has stopped reading
-    // Waits before the next session; false once the stream is stopped. None: the real clock.
+    // Waits before the next session; false once the channel is stopped. None: the real clock.
     std::function<bool(std::chrono::milliseconds, const std::stop_token&)> sleep;
 };
 
-// How each event becomes an item of the stream (the core wraps it in its own message). Without
-// a map the item is the event itself.
-using EventMap = toolkit::Payload (*)(Event);
+// Where the live channel's events go, in order, called on the channel's own thread. It may wait
+// while the receiver is busy, so that the channel never runs ahead of it, and returns false once
+// the receiver is gone (the event is then dropped).
+using Deliver = std::function<bool(Event)>;
 
-// The sending side of the stream's output queue.
+// The sending side of the channel's events.
 class Output {
 public:
-    Output(std::shared_ptr<toolkit::Sink> sink, EventMap map, std::stop_token stop)
-        : sink_(std::move(sink)), map_(map), stop_(std::move(stop)) {}
+    Output(Deliver deliver, std::stop_token stop)
+        : deliver_(std::move(deliver)), stop_(std::move(stop)) {}
 
-    // Waits while the queue is full; false when the event cannot be delivered any more.
+    // Waits while the receiver is busy; false when the event cannot be delivered any more.
     bool send(Event event) const {
         if (stop_.stop_requested()) return false;
-        return sink_->send(map_ ? map_(std::move(event)) : toolkit::Payload(std::move(event)));
+        return deliver_(std::move(event));
     }
 
     const std::stop_token& stop() const { return stop_; }
 
 private:
-    std::shared_ptr<toolkit::Sink> sink_;
-    EventMap map_;
+    Deliver deliver_;
     std::stop_token stop_;
 };
 
@@ -85,11 +83,16 @@ inline std::chrono::milliseconds next_wait(std::chrono::milliseconds wait,
 void reconnect_loop(const Identity& identity, const api::Api& api, const Output& output,
                     const Settings& settings);
 
-// The live channel of one agent as a stream of the runtime, keyed by the identity's hash alone:
-// `api`, a clone of the program's client whose connections the status checks share, never
-// restarts a running channel by itself.
-toolkit::Subscription connect(Identity identity, api::Api api, EventMap map = nullptr,
-                              Settings settings = {});
+// A running live channel. Dropping it stops the channel: afterwards no event is delivered.
+class Channel {
+public:
+    virtual ~Channel() = default;
+};
+
+// The live channel of one agent on a thread of its own: the reconnect loop, its events handed to
+// `deliver`. `api` is a clone of the program's client, whose connections the status checks share.
+std::unique_ptr<Channel> connect(Identity identity, api::Api api, Deliver deliver,
+                                 Settings settings = {});
 
 // Writes one line "[brambleview] <text>" to standard error, control characters made blanks.
 void report(std::string_view text);

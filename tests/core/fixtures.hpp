@@ -5,7 +5,7 @@
 #include "core/message.hpp"
 #include "core/state.hpp"
 #include "core/tasks.hpp"
-#include "desktop/tray.hpp"
+#include "core/tray.hpp"
 
 #include <memory>
 #include <string>
@@ -75,7 +75,7 @@ inline toolkit::Task session_refused() {
 }
 
 // Records every tooltip and title the core sets on the menu-bar icon.
-struct RecordingSurface : desktop::tray::Surface {
+struct RecordingSurface : tray::Surface {
     std::vector<std::string> calls;
     bool set_tooltip(std::string_view text) override {
         calls.push_back("tooltip:" + std::string(text));

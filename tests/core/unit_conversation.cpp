@@ -170,7 +170,7 @@ TEST(OpenConversation, MovesBetweenRoomsOnlyWhileTheLiveChannelIsConnected) {
 TEST(OpenConversation, TheBadgeGoesBeforeAnyAnswer) {
     auto surface = std::make_shared<test::RecordingSurface>();
     auto app = test::on_inbox();
-    app.tray = desktop::tray::Tray(surface);
+    app.tray = tray::Tray(surface);
     app.screen.workspace()->conversations = {test::row("a", 2), test::row("b", 3)};
     app.update(Message::OpenConversation{"b"});
     EXPECT_EQ(app.unread_sum(), 2u);

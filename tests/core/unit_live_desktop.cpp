@@ -1,14 +1,11 @@
-// The desktop's arms in the core: start at login, opening links, the menu-bar icon with its menu
-// stream, and the live channel's events as messages.
+// The desktop's arms in the core: start at login, opening links, the menu-bar icon, and the live
+// channel's events as messages.
 
 #include "core/mapping.hpp"
 #include "fixtures.hpp"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -75,13 +72,13 @@ struct RecordingFactory {
     std::shared_ptr<test::RecordingSurface> surface = std::make_shared<test::RecordingSurface>();
     bool fail = false;
     RecordingFactory() {
-        desktop::tray::install_factory([this](std::string_view open, std::string_view quit) {
+        tray::install_factory([this](std::string_view open, std::string_view quit) {
             labels.emplace_back(open);
             labels.emplace_back(quit);
-            return fail ? nullptr : std::shared_ptr<desktop::tray::Surface>(surface);
+            return fail ? nullptr : std::shared_ptr<tray::Surface>(surface);
         });
     }
-    ~RecordingFactory() { desktop::tray::install_factory({}); }
+    ~RecordingFactory() { tray::install_factory({}); }
     RecordingFactory(const RecordingFactory&) = delete;
     RecordingFactory& operator=(const RecordingFactory&) = delete;
 };
@@ -119,45 +116,6 @@ TEST(TrayIcon, AFailedCreationLeavesTheProgramWithoutIcon) {
         Message::ListLoaded{StatusFilter::All, api::ConversationsPage{{test::row("a", 2)}, {}}});
     EXPECT_EQ(app.unread_sum(), 2u);
     EXPECT_TRUE(factory.surface->calls.empty());
-}
-
-// The runtime's end of a stream: keeps the messages it is sent.
-class MessageSink : public toolkit::Sink {
-public:
-    bool send(toolkit::Payload item) override {
-        const std::lock_guard lock(mutex_);
-        if (const auto* m = item.get<Message>()) messages_.push_back(*m);
-        changed_.notify_all();
-        return true;
-    }
-    bool stopped() const override { return false; }
-    // Waits up to thirty seconds for `count` messages; gives what arrived.
-    std::vector<Message> wait_for(std::size_t count) {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(30),
-                          [&] { return messages_.size() >= count; });
-        return messages_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Message> messages_;
-};
-
-TEST(TrayIcon, MenuChoicesArriveInOrderAsTrayMessages) {
-    const auto subs = App{}.subscription();
-    ASSERT_GE(subs.size(), 4u);
-    ASSERT_EQ(subs[3].key, "tray-events");
-    auto sink = std::make_shared<MessageSink>();
-    auto stream = subs[3].start(sink);
-    desktop::tray::choose("quit");
-    desktop::tray::choose("settings"); // not an item of the menu
-    desktop::tray::choose("open");
-    const auto got = sink->wait_for(2);
-    stream.reset();
-    EXPECT_EQ(got, (std::vector<Message>{Message::Tray{desktop::TrayCommand::Quit},
-                                         Message::Tray{desktop::TrayCommand::Open}}));
 }
 
 TEST(LiveStream, EachEventBecomesARealtimeMessage) {

@@ -240,7 +240,7 @@ TEST(Ending, ClosingHidesTheInboxAndEndsTheProgramElsewhere) {
         {"close on the start screen", App{}, Message::CloseRequested{7}, Action::Kind::Quit},
         {"quit on the inbox", test::on_inbox(), Message::Quit{}, Action::Kind::Quit},
         {"quit on the card", test::on_login(), Message::Quit{}, Action::Kind::Quit},
-        {"menu quit on the card", test::on_login(), Message::Tray{desktop::TrayCommand::Quit},
+        {"menu quit on the card", test::on_login(), Message::Tray{TrayCommand::Quit},
          Action::Kind::Quit},
     };
     for (auto c : cases) {

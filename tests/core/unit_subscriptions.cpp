@@ -1,7 +1,6 @@
 #include "core/mapping.hpp"
 #include "core/subscriptions.hpp"
 #include "fixtures.hpp"
-#include "realtime/session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,35 +14,20 @@ std::vector<std::string> keys(const App& app) {
     return out;
 }
 
-TEST(Subscriptions, TheWindowAndMenuStreamsAlwaysRunAndTheRefreshOnlyOnTheInbox) {
-    const std::vector<std::string> always{"window-focus", "appearance", "close-requests",
-                                          "tray-events"};
+TEST(Subscriptions, TheWindowStreamsAlwaysRunAndTheRefreshAndLiveChannelOnlyOnTheInbox) {
+    const std::vector<std::string> always{"window-focus", "appearance", "close-requests"};
     EXPECT_EQ(keys(App{}), always);
     EXPECT_EQ(keys(test::on_login()), always);
+    EXPECT_EQ(App{}.live_channel(), std::nullopt);
+    EXPECT_EQ(test::on_login().live_channel(), std::nullopt);
 
-    auto app = test::on_inbox();
+    const auto app = test::on_inbox();
     const auto subs = app.subscription();
-    ASSERT_EQ(subs.size(), 6u);
-    EXPECT_EQ(subs[3].capacity, 8u);
-    const auto identity = live_identity(*app.screen.workspace(), app.api.base_url());
-    const auto live = realtime::connect(identity, app.api, nullptr);
-    EXPECT_EQ(subs[4].key, live.key);
-    EXPECT_EQ(realtime::connect(identity, api::Api::create("https://other.example"), nullptr).key,
-              live.key)
-        << "another client restarts the channel";
-    EXPECT_EQ(subs[5].kind, toolkit::Subscription::Kind::Timer);
-    EXPECT_EQ(subs[5].period, std::chrono::seconds(60));
-    EXPECT_EQ(subs[5].tick, toolkit::Payload(Message{Message::Tick{}}));
-
-    // A change of status keeps the channel; another token is another connection.
-    app.screen.workspace()->session.user.status = "AWAY";
-    const auto same = app.subscription();
-    ASSERT_EQ(same.size(), 6u);
-    EXPECT_EQ(same[4].key, live.key);
-    app.screen.workspace()->session.token = "tok-2";
-    const auto other = app.subscription();
-    ASSERT_EQ(other.size(), 6u);
-    EXPECT_NE(other[4].key, live.key);
+    ASSERT_EQ(subs.size(), 4u);
+    EXPECT_EQ(subs[3].kind, toolkit::Subscription::Kind::Timer);
+    EXPECT_EQ(subs[3].period, std::chrono::seconds(60));
+    EXPECT_EQ(subs[3].tick, toolkit::Payload(Message{Message::Tick{}}));
+    EXPECT_EQ(app.live_channel(), live_identity(*app.screen.workspace(), app.api.base_url()));
 }
 
 TEST(Subscriptions, WindowEventsBecomeTheirMessages) {

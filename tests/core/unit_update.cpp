@@ -90,7 +90,7 @@ TEST(Dispatch, CopyingWritesTheClipboardOnEveryScreenAndMarksOnlyOnTheInbox) {
 TEST(Update, TheIconFollowsTheUnreadSumOnlyWhenItChanges) {
     auto surface = std::make_shared<test::RecordingSurface>();
     auto app = test::on_inbox();
-    app.tray = desktop::tray::Tray(surface);
+    app.tray = tray::Tray(surface);
 
     app.update(
         Message::ListLoaded{StatusFilter::All, page({test::row("a", 1), test::row("b", 2)})});
@@ -123,15 +123,15 @@ TEST(Update, WithoutAnIconNothingIsCalledAndTheSumStillCounts) {
 
     // An existing icon is kept as it is.
     auto surface = std::make_shared<test::RecordingSurface>();
-    app.tray = desktop::tray::Tray(surface);
+    app.tray = tray::Tray(surface);
     app.update(Message::CreateTray{});
-    EXPECT_EQ(app.tray, desktop::tray::Tray(surface));
+    EXPECT_EQ(app.tray, tray::Tray(surface));
 }
 
 TEST(Update, TheSumWrapsAroundAtTwoToTheThirtyTwo) {
     auto surface = std::make_shared<test::RecordingSurface>();
     auto app = test::on_inbox();
-    app.tray = desktop::tray::Tray(surface);
+    app.tray = tray::Tray(surface);
     constexpr auto max = std::numeric_limits<std::uint32_t>::max();
     app.update(
         Message::ListLoaded{StatusFilter::All, page({test::row("a", max), test::row("b", 2)})});
@@ -194,7 +194,7 @@ TEST(InboxList, TheMinuteTickReloadsTheListAndTheOpenConversation) {
 
 TEST(TrayMenu, OpenBringsTheWindowBackOnEveryScreen) {
     for (auto app : {App{}, test::on_login(), test::on_inbox()}) {
-        EXPECT_EQ(app.update(Message::Tray{desktop::TrayCommand::Open}),
+        EXPECT_EQ(app.update(Message::Tray{TrayCommand::Open}),
                   batch({act(Action::Kind::Unminimise), act(Action::Kind::Focus)}));
     }
 }

@@ -47,7 +47,7 @@ protected:
         settings.first_wait = 100ms;
         settings.longest_wait = 400ms;
         settings.connect_timeout = 5s;
-        realtime::Output output(sink_, nullptr, stop_.get_token());
+        realtime::Output output(test::TestSink::deliver_to(sink_), stop_.get_token());
         loop_ = std::jthread([this, output, settings] {
             realtime::reconnect_loop(identity_, api_, output, settings);
         });

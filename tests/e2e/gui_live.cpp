@@ -440,8 +440,8 @@ TEST_F(LiveInbox, TheStartAtLoginBoxSwitchesTheAutostartEntry) {
 // sets on it is recorded on its way to the real icon.
 class LiveTray : public LiveInbox {
 protected:
-    struct Recording : desktop::tray::Surface {
-        std::shared_ptr<desktop::tray::Surface> real;
+    struct Recording : tray::Surface {
+        std::shared_ptr<tray::Surface> real;
         std::string tooltip = "Brambleview", title;
         bool set_tooltip(std::string_view text) override {
             tooltip = text;
@@ -455,15 +455,15 @@ protected:
 
     void SetUp() override {
         LiveInbox::SetUp();
-        desktop::tray::install_factory([this](std::string_view open, std::string_view quit) {
+        tray::install_factory([this](std::string_view open, std::string_view quit) {
             auto real = desktop::system_tray(open, quit);
-            if (!real) return std::shared_ptr<desktop::tray::Surface>();
+            if (!real) return std::shared_ptr<tray::Surface>();
             icon_ = std::make_shared<Recording>();
             icon_->real = std::move(real);
-            return std::shared_ptr<desktop::tray::Surface>(icon_);
+            return std::shared_ptr<tray::Surface>(icon_);
         });
     }
-    void TearDown() override { desktop::tray::install_factory({}); }
+    void TearDown() override { tray::install_factory({}); }
 
     // The icon's menu item with the id `id`, or null.
     static QAction* menu_item(const char* id) {

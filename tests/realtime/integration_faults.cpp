@@ -73,9 +73,9 @@ TEST_F(LiveChannel, DroppingTheStreamDuringTheStatusCheckClosesTheConnectionAtOn
     server.post("/test/behaviour", {{"holdChecks", true}});
     auto sink = std::make_shared<TestSink>();
     // The check waits far longer than the deadline below: only closing on the drop passes.
-    auto stream = connect(identity(server.base_url()),
-                          api::Api::create(server.base_url(), {5s, 600s}), nullptr, fast())
-                      .start(sink);
+    auto stream =
+        connect(identity(server.base_url()), api::Api::create(server.base_url(), {5s, 600s}),
+                TestSink::deliver_to(sink), fast());
     ASSERT_TRUE(wait_until([&] { return server.entries("me").size() == 1; }));
     ASSERT_EQ(server.state()["sockets"], 1);
     stream.reset();

@@ -473,7 +473,7 @@ TEST_F(LiveChannel, DroppingTheStreamDoesNotWaitWhileItsThreadLetsGoOfWhatItUsed
     std::promise<void> release;
     const auto threads = thread_count();
     auto sink = std::make_shared<TestSink>();
-    std::unique_ptr<toolkit::Stream> stream;
+    std::unique_ptr<Channel> stream;
     {
         auto settings = fast();
         // The stream's only copy of the settings holds the last reference.

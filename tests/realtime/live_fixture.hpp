@@ -96,9 +96,9 @@ protected:
         return {base_url, std::move(token), "agent-1", "tenant-1", std::move(status)};
     }
 
-    static std::unique_ptr<toolkit::Stream>
+    static std::unique_ptr<Channel>
     start(const Identity& identity, const std::shared_ptr<TestSink>& sink, Settings settings) {
-        return connect(identity, service(identity.base_url), nullptr, settings).start(sink);
+        return connect(identity, service(identity.base_url), TestSink::deliver_to(sink), settings);
     }
 
     // The next item, which must be Event::Connected; its command handle.

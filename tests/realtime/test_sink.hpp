@@ -1,20 +1,21 @@
 #pragma once
-// A stand-in for the runtime's end of a stream: holds what the stream sends until the test takes
-// it, making the stream wait while `capacity` items are held, as the runtime does.
+// A stand-in for the receiving end of the live channel: holds what the channel delivers until the
+// test takes it, making the channel wait while `capacity` events are held, as the runtime does.
 
 #include "realtime/event.hpp"
-#include "toolkit/subscription.hpp"
+#include "realtime/session.hpp"
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 namespace bv::test {
 
-class TestSink : public toolkit::Sink {
+class TestSink {
 public:
     explicit TestSink(std::size_t capacity = 64) : capacity_(capacity) {}
 
@@ -24,24 +25,26 @@ public:
         hook_ = std::move(hook);
     }
 
-    bool send(toolkit::Payload item) override {
+    // The channel's delivery into `sink`.
+    static realtime::Deliver deliver_to(std::shared_ptr<TestSink> sink) {
+        return [sink = std::move(sink)](realtime::Event event) {
+            return sink->send(std::move(event));
+        };
+    }
+
+    bool send(realtime::Event event) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return stopped_ || items_.size() < capacity_; });
         if (stopped_) return false;
-        const auto* event = item.get<realtime::Event>();
-        if (!event) {
-            ++foreign_;
-            return true;
-        }
-        if (hook_) hook_(*event);
-        items_.push_back(*event);
+        if (hook_) hook_(event);
+        items_.push_back(std::move(event));
         ++sent_;
         most_ = std::max(most_, items_.size());
         changed_.notify_all();
         return true;
     }
 
-    bool stopped() const override {
+    bool stopped() const {
         std::lock_guard lock(mutex_);
         return stopped_;
     }
@@ -76,10 +79,6 @@ public:
         std::lock_guard lock(mutex_);
         return sent_;
     }
-    std::size_t foreign() const {
-        std::lock_guard lock(mutex_);
-        return foreign_;
-    }
 
 private:
     const std::size_t capacity_;
@@ -87,7 +86,7 @@ private:
     std::condition_variable changed_;
     std::deque<realtime::Event> items_;
     std::function<void(const realtime::Event&)> hook_;
-    std::size_t most_ = 0, sent_ = 0, foreign_ = 0;
+    std::size_t most_ = 0, sent_ = 0;
     bool stopped_ = false;
 };
 
