@@ -12,6 +12,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <optional>
@@ -21,6 +22,18 @@ namespace bv::toolkit::qt {
 
 inline QColor to_qcolor(Color c) {
     return QColor::fromRgbF(c.r, c.g, c.b, c.a);
+}
+
+// The colour as a style sheet value.
+inline QString css(Color c) {
+    auto byte = [](float v) {
+        return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    };
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(byte(c.r))
+        .arg(byte(c.g))
+        .arg(byte(c.b))
+        .arg(byte(c.a));
 }
 
 // The inherited palette with `color` in each of the given text roles; without a colour, the

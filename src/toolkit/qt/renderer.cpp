@@ -1,3 +1,6 @@
+// One piece: making, updating and placing the widgets of every element kind work on one node
+// tree and its bookkeeping (keys, shown values, placements), and each step calls the others.
+
 #include "toolkit/qt/renderer.hpp"
 
 #include "toolkit/qt/box_layout.hpp"

@@ -1,3 +1,6 @@
+// One piece: the loop that applies messages, renders and runs tasks and subscriptions, and the
+// calls that drive it from outside (typing, clicks, screenshots), share its private state.
+
 #include "toolkit/qt/runtime.hpp"
 
 #include "toolkit/qt/convert.hpp"
