@@ -1,12 +1,14 @@
-# Precompiled headers. The large headers that most translation units include (the standard
-# library, nlohmann/json, Qt, GoogleTest) are compiled once per build, each set in a small target
-# of its own, and every other target reuses one of them (REUSE_FROM).
+# Precompiled headers. The large headers that the libraries include (the standard library,
+# nlohmann/json, Qt, Asio and Beast) are compiled once per build, each set in a small target of
+# its own, and every library reuses one of them (REUSE_FROM).
 #
 # g++ uses a precompiled header only where every macro defined when it was made is defined alike
-# and the code-generation flags agree (-fPIC everywhere, see the top level), so each set is made
-# with the least its users share: the plain sets with no define, the Qt sets with the defines of
-# Qt6::Core alone, the test sets with GoogleTest's. CMake adds -Winvalid-pch: a set that cannot be
-# used is a warning, an error under BRAMBLEVIEW_WERROR.
+# and the code-generation flags agree (-fPIC, given to every owner and user), so each set is made
+# with the least its users share: the plain set with no define, the Qt set with the defines of
+# Qt6::Core alone. CMake adds -Winvalid-pch: a set that cannot be used is a warning, an error
+# under BRAMBLEVIEW_WERROR. The tests, their helpers and the programs' own files compile without
+# them: with them, g++ 12's -Warray-bounds reported a false positive in a test's inlined
+# std::string code.
 
 option(BRAMBLEVIEW_PCH "Compile with precompiled headers" ON)
 
@@ -20,7 +22,6 @@ set(BV_PCH_QT
     <QApplication> <QWidget> <QLabel> <QLineEdit> <QTextEdit> <QAbstractButton> <QCheckBox>
     <QScrollArea> <QScrollBar> <QBoxLayout> <QImage> <QPixmap> <QPainter> <QKeyEvent> <QBuffer>
     <QProcess> <QDBusConnection> <QDBusMessage>)
-set(BV_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
 # Asio and Beast, for the live channel's connection.
 set(BV_PCH_BOOST
     <boost/asio/as_tuple.hpp> <boost/asio/awaitable.hpp> <boost/asio/co_spawn.hpp>
@@ -34,10 +35,11 @@ set(BV_PCH_ANCHOR ${CMAKE_CURRENT_LIST_DIR}/pch_anchor.cpp)
 set_source_files_properties(${BV_PCH_ANCHOR} DIRECTORY ${PROJECT_SOURCE_DIR}
                             PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
-# bv_pch_owner(<name> [QT] [TEST] [BOOST]): the target that makes one set.
+# bv_pch_owner(<name> [QT] [BOOST]): the target that makes one set.
 function(bv_pch_owner name)
-  cmake_parse_arguments(P "QT;TEST;BOOST" "" "" ${ARGN})
+  cmake_parse_arguments(P "QT;BOOST" "" "" ${ARGN})
   add_library(${name} STATIC ${BV_PCH_ANCHOR})
+  target_compile_options(${name} PRIVATE -fPIC)
   set(headers ${BV_PCH_STD})
   target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json)
   if(P_QT)
@@ -48,10 +50,6 @@ function(bv_pch_owner name)
         $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
     endforeach()
     list(APPEND headers ${BV_PCH_QT})
-  endif()
-  if(P_TEST)
-    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
-    list(APPEND headers ${BV_PCH_TEST})
   endif()
   if(P_BOOST)
     # The defines of bv_realtime, the one user, which compiles Asio and Beast separately.
@@ -82,8 +80,8 @@ function(bv_compile_usage out target)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# bv_use_precompiled_headers(): gives every library and executable of the project the set that
-# suits it, or the one its BV_PCH property names. Called once, after every target is defined.
+# bv_use_precompiled_headers(): gives every library under src/ the set that suits it, or the one
+# its BV_PCH property names. Called once, after every target is defined.
 function(bv_use_precompiled_headers)
   if(NOT BRAMBLEVIEW_PCH)
     return()
@@ -91,26 +89,24 @@ function(bv_use_precompiled_headers)
   bv_pch_owner(bv_pch)
   bv_pch_owner(bv_pch_qt QT)
   bv_pch_owner(bv_pch_boost BOOST)
-  if(TARGET GTest::gtest)
-    bv_pch_owner(bv_pch_test TEST)
-    bv_pch_owner(bv_pch_test_qt QT TEST)
-  endif()
   bv_targets_in(targets ${PROJECT_SOURCE_DIR})
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" OR target MATCHES "^bv_pch")
+    if(NOT type STREQUAL "STATIC_LIBRARY" OR target MATCHES "^bv_pch")
       continue()
     endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    if(NOT dir MATCHES "^${PROJECT_SOURCE_DIR}/src/")
+      continue()
+    endif()
+    bv_compile_usage(usage ${target})
+    target_compile_options(${target} PRIVATE -fPIC)
     get_target_property(owner ${target} BV_PCH)
     if(owner)
       target_precompile_headers(${target} REUSE_FROM ${owner})
       continue()
     endif()
-    bv_compile_usage(usage ${target})
     set(owner bv_pch)
-    if(GTest::gtest IN_LIST usage)
-      set(owner bv_pch_test)
-    endif()
     if(Qt6::Core IN_LIST usage OR Qt6::Gui IN_LIST usage OR Qt6::Widgets IN_LIST usage
        OR Qt6::DBus IN_LIST usage)
       set(owner ${owner}_qt)
