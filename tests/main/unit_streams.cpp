@@ -55,6 +55,28 @@ TEST(ProgramStreams, TheMenuAlwaysRunsAndTheLiveChannelOnlyOnTheInbox) {
     EXPECT_NE(other[5].key, live.key);
 }
 
+TEST(ProgramStreams, TheLiveChannelIsKeyedByItsIdentityWithoutTheStatus) {
+    const realtime::Identity base{"https://svc", "tok", "agent", "tenant", "online"};
+    struct Case {
+        const char* name;
+        realtime::Identity other;
+        bool same;
+    };
+    const Case cases[] = {
+        {"status changed", {"https://svc", "tok", "agent", "tenant", "away"}, true},
+        {"status gone", {"https://svc", "tok", "agent", "tenant", std::nullopt}, true},
+        {"token", {"https://svc", "tok2", "agent", "tenant", "online"}, false},
+        {"base url", {"https://svc2", "tok", "agent", "tenant", "online"}, false},
+        {"agent", {"https://svc", "tok", "agent2", "tenant", "online"}, false},
+        {"tenant", {"https://svc", "tok", "agent", "tenant2", "online"}, false},
+    };
+    const api::Api client; // never started here: only the keys are compared
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(live_channel(c.other, client).key == live_channel(base, client).key, c.same);
+    }
+}
+
 // The runtime's end of a stream: keeps the messages it is sent.
 class MessageSink : public toolkit::Sink {
 public:

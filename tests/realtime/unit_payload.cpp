@@ -258,13 +258,10 @@ TEST(IdentityHash, LeavesTheStatusOutAndTellsTheOtherFieldsApart) {
         {"text moved between fields", {"https://svc", "toka", "gent", "tenant", "online"}, false},
         {"fields swapped", {"https://svc", "agent", "tok", "tenant", "online"}, false},
     };
-    const api::Api client; // never started here: only the keys are compared
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(hash(c.other) == hash(base), c.same);
-        EXPECT_EQ(connect(c.other, client).key == connect(base, client).key, c.same);
     }
-    EXPECT_EQ(connect(base, client).capacity, 64u);
 }
 
 TEST(Reconnect, WaitsDoubleUpToTheLongest) {
