@@ -182,8 +182,27 @@ async function control(ctx, req, res, url) {
       const args = Array.isArray(b.args) ? b.args : 'payload' in b ? [b.payload] : [];
       if (b.room !== undefined && typeof b.room !== 'string')
         throw badRequest('"room" must be a string');
-      live.emit({ event, args, room: b.room, binary: b.binary === true });
-      return ok(res, { emitted: event });
+      const count = b.count === undefined ? 1 : b.count;
+      const spreadMs = b.spreadMs === undefined ? 0 : b.spreadMs;
+      if (!Number.isInteger(count) || count < 1 || count > 100000)
+        throw badRequest('"count" must be an integer from 1 to 100000');
+      if (!Number.isInteger(spreadMs) || spreadMs < 0 || spreadMs > 600000)
+        throw badRequest('"spreadMs" must be an integer from 0 to 600000');
+      const one = () => live.emit({ event, args, room: b.room, binary: b.binary === true });
+      if (spreadMs === 0) {
+        for (let n = 0; n < count; n += 1) one();
+      } else {
+        // A flood at an even pace: the n-th event leaves n * spreadMs / count after the call.
+        const start = Date.now();
+        let sent = 0;
+        const tick = () => {
+          const due = Math.min(count, Math.floor(((Date.now() - start) * count) / spreadMs) + 1);
+          for (; sent < due; sent += 1) one();
+          if (sent < count) setTimeout(tick, 1);
+        };
+        tick();
+      }
+      return ok(res, { emitted: event, count });
     }
     case 'close-sockets': return ok(res, { closed: live.closeAll() });
     case 'drop-connections': {

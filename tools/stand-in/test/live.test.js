@@ -284,6 +284,34 @@ describe('stand-in live channel', () => {
     assert.equal((await gone)[0], 'io server disconnect');
   });
 
+  it('emits an event many times, at once or spread over a span', async () => {
+    const { socket } = await announced();
+    for (const { count, spreadMs } of [{ count: 50, spreadMs: 0 }, { count: 40, spreadMs: 200 }]) {
+      const seen = [];
+      const all = new Promise((resolve) => {
+        const on = (payload) => {
+          seen.push(payload);
+          if (seen.length === count) {
+            socket.off('message:new', on);
+            resolve();
+          }
+        };
+        socket.on('message:new', on);
+      });
+      const res = await t.request('POST', '/__control/emit', {
+        json: { event: 'message:new', payload: { conversationId: 'cv-1001' }, count, spreadMs }
+      });
+      assert.equal(res.json.data.count, count);
+      await all;
+      assert.ok(seen.every((p) => p.conversationId === 'cv-1001'));
+    }
+    for (const bad of [{ count: 0 }, { count: 1.5 }, { spreadMs: -1 }, { count: '3' }]) {
+      const res = await t.request(
+          'POST', '/__control/emit', { json: { event: 'message:new', ...bad } });
+      assert.equal(res.status, 400, JSON.stringify(bad));
+    }
+  });
+
   it('refuses connections while a test asks it to', async () => {
     await t.request('POST', '/__control/live-refuse', { json: { refuse: true } });
     const socket = t.connect(token);
