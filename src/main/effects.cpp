@@ -5,6 +5,7 @@
 #include "main/effects_inbox.hpp"
 #include "session_store/session_store.hpp"
 
+#include <type_traits>
 #include <utility>
 
 namespace bv {
@@ -39,8 +40,7 @@ struct Runner {
     }
 
     Message operator()(const command::ForgetSession&) const {
-        // Runs on a command thread like every other: the pool starts a thread whenever none is
-        // free and nothing waits for this one's Noop.
+        // Runs in the blocking pool like the other keychain calls; nothing waits for its Noop.
         session_store::clear();
         return noop();
     }
@@ -91,6 +91,41 @@ struct Runner {
 
 Message Effects::run(const Command& command) const {
     return std::visit(Runner{api_}, command);
+}
+
+toolkit::Lane Effects::lane(const toolkit::Payload& command) {
+    const auto* c = command.get<Command>();
+    if (!c) return toolkit::Lane::Service;
+    return std::visit(
+        [](const auto& one) {
+            using C = std::decay_t<decltype(one)>;
+            // The session restore reads the keychain first; previews are decoded after their
+            // download; the rest of these never reach the service.
+            constexpr bool blocking =
+                std::is_same_v<C, command::Restore> || std::is_same_v<C, command::StoreToken> ||
+                std::is_same_v<C, command::ClearToken> ||
+                std::is_same_v<C, command::ForgetSession> ||
+                std::is_same_v<C, command::ReadAutostart> ||
+                std::is_same_v<C, command::SetAutostart> ||
+                std::is_same_v<C, command::NotificationPermission> ||
+                std::is_same_v<C, command::Notify> || std::is_same_v<C, command::OpenLink> ||
+                std::is_same_v<C, command::ReadFiles> || std::is_same_v<C, command::LoadPreview>;
+            return blocking ? toolkit::Lane::Blocking : toolkit::Lane::Service;
+        },
+        *c);
+}
+
+toolkit::Payload Effects::refused(const toolkit::Payload& command) {
+    const auto* c = command.get<Command>();
+    if (!c) return {};
+    effects::report_failure(*c, "no thread to run it");
+    return effects::wrap(*c, effects::failure_answer(*c));
+}
+
+toolkit::Executor Effects::executor() const {
+    return toolkit::Executor(
+        [runner = *this](const toolkit::Payload& command) { return runner(command); }, &lane,
+        &refused);
 }
 
 toolkit::Payload Effects::operator()(const toolkit::Payload& command) const {

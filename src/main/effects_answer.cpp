@@ -118,10 +118,9 @@ Message failure_answer(const Command& command) {
     return std::visit(Failure{}, command);
 }
 
-void report_failure(const Command& command, bool out_of_memory) noexcept {
+void report_failure(const Command& command, const char* why) noexcept {
     // No allocation: this runs when memory may have run out.
-    std::fprintf(stderr, "[brambleview] %s failed: %s\n", std::visit(Name{}, command),
-                 out_of_memory ? "out of memory" : "unexpected error");
+    std::fprintf(stderr, "[brambleview] %s failed: %s\n", std::visit(Name{}, command), why);
 }
 
 } // namespace bv::effects

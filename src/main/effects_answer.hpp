@@ -24,7 +24,7 @@ Message failure_answer(const Command& command);
 
 // One line on standard error naming the command and why it failed; never its contents (they hold
 // tokens, passwords and what the agent typed).
-void report_failure(const Command& command, bool out_of_memory) noexcept;
+void report_failure(const Command& command, const char* why) noexcept;
 
 // The message as the runtime carries it back: the answer of a call made with a session's token
 // goes with that token (a `SessionAnswer`), so that the core can tell it from the answers of a
@@ -41,7 +41,7 @@ toolkit::Payload answer(const Command& command, Perform&& perform) {
     } catch (const std::bad_alloc&) {
         out_of_memory = true;
     } catch (...) {}
-    report_failure(command, out_of_memory);
+    report_failure(command, out_of_memory ? "out of memory" : "unexpected error");
     return wrap(command, failure_answer(command));
 }
 

@@ -39,7 +39,5 @@ int main() {
     settings.icon = std::span<const std::uint8_t>(assets_icon, assets_icon_size);
 #endif
 
-    return bv::toolkit::run(
-        program, std::move(start),
-        [effects](const bv::toolkit::Payload& command) { return effects(command); }, settings);
+    return bv::toolkit::run(program, std::move(start), effects.executor(), settings);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace bv::toolkit {
@@ -25,9 +26,33 @@ public:
     virtual std::vector<Subscription> subscriptions() const = 0;
 };
 
-// Runs one command on a worker thread and returns the message it ends in. Must not touch the
-// application state.
-using Executor = std::function<Payload(const Payload& command)>;
+// Which of the runtime's worker pools runs a command. Each pool has a fixed number of threads
+// and a queue, so the two kinds of work cannot hold up each other.
+enum class Lane {
+    Service,  // calls to the service, which its time-outs bound
+    Blocking, // anything else that may hold its thread long: keychain, files, decoding, desktop
+};
+
+// Runs the commands. `run` performs one on a worker thread and returns the message it ends in;
+// it must not touch the application state. `lane` (main thread) picks its pool; without it every
+// command is a service call. `refused` (main thread) gives the message of a command that could
+// not be started at all (no thread for it), so that whoever waits for its answer gets one;
+// without it such a command is only logged.
+struct Executor {
+    using Run = std::function<Payload(const Payload& command)>;
+    using LaneOf = Lane (*)(const Payload& command);
+    using Refused = Payload (*)(const Payload& command);
+
+    template <class F>
+    requires std::is_invocable_r_v<Payload, F&, const Payload&> Executor(F run)
+        : run(std::move(run)) {}
+    Executor(Run run, LaneOf lane, Refused refused)
+        : run(std::move(run)), lane(lane), refused(refused) {}
+
+    Run run;
+    LaneOf lane = nullptr;
+    Refused refused = nullptr;
+};
 
 struct WindowSettings {
     int width = 1180, height = 780;

@@ -3,6 +3,7 @@
 // it had set busy and keeps what the agent typed.
 
 #include "core/fixtures.hpp" // tests/core: states and sessions
+#include "main/effects.hpp"
 #include "main/effects_answer.hpp"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,56 @@ TEST(Answers, OnlyAThrowChangesTheAnswerAndEachThrowIsOneLineWithoutTheCommandsC
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
         EXPECT_EQ(answer, toolkit::Payload(SessionAnswer{"tok-secret", c.answer}));
     }
+}
+
+// A command that could not be started at all (no thread for it) is answered like one that
+// failed: the inbox shows the error instead of waiting for an answer that never comes.
+TEST(Answers, ACommandThatCouldNotStartShowsItsFailureInTheInbox) {
+    App app = working();
+    app.screen.workspace()->list_loaded = false;
+    std::vector<Command> asked;
+    commands_of(app.update(Message::Tick{}), asked);
+    ASSERT_FALSE(asked.empty());
+    ::testing::internal::CaptureStderr();
+    for (const Command& command : asked) {
+        const toolkit::Payload answer = Effects::refused(toolkit::Payload(command));
+        const auto* session = answer.get<SessionAnswer>();
+        ASSERT_NE(session, nullptr);
+        (void)app.answer(*session);
+    }
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    const auto* ws = app.screen.workspace();
+    ASSERT_NE(ws, nullptr);
+    EXPECT_EQ(ws->error, Key::SomethingWrong);
+    EXPECT_NE(lines.find("[brambleview] loading the list failed: no thread to run it\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_EQ(lines.find("tok"), std::string::npos) << "a token was written: " << lines;
+}
+
+TEST(Answers, ServiceCallsAndBlockingWorkRunInPoolsOfTheirOwn) {
+    using toolkit::Lane;
+    struct Case {
+        const char* name;
+        Command command;
+        Lane lane;
+    };
+    const Case cases[] = {
+        {"sign-in", command::SignIn{.email = "a@b", .password = {}}, Lane::Service},
+        {"list", command::LoadList{.token = "t", .filter = StatusFilter::All}, Lane::Service},
+        {"thread", command::LoadDetail{.token = "t", .id = "c1"}, Lane::Service},
+        {"read mark", command::MarkRead{.token = "t", .id = "c1"}, Lane::Service},
+        {"restore (keychain first)", command::Restore{}, Lane::Blocking},
+        {"store token", command::StoreToken{.token = "t"}, Lane::Blocking},
+        {"forget session", command::ForgetSession{}, Lane::Blocking},
+        {"picked files", command::ReadFiles{.id = "c1", .paths = {}}, Lane::Blocking},
+        {"preview (decoding)", command::LoadPreview{.attachment_id = "a", .link = "l"},
+         Lane::Blocking},
+        {"notification", command::Notify{.title = "T", .body = "B"}, Lane::Blocking},
+        {"start at login", command::ReadAutostart{}, Lane::Blocking},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Effects::lane(toolkit::Payload(c.command)), c.lane) << c.name;
 }
 
 } // namespace

@@ -288,14 +288,7 @@ private:
                     for (const Task& member : work.tasks)
                         run(member);
                 } else if constexpr (std::is_same_v<W, Task::Perform>) {
-                    pool_.submit([executor = executor_, command = work.command, gate = gate_] {
-                        try {
-                            Payload result = executor(command);
-                            if (!result.empty()) gate->post(std::move(result));
-                        } catch (...) {
-                            unanswered();
-                        }
-                    });
+                    perform(work.command);
                 } else if constexpr (std::is_same_v<W, Task::Deliver>) {
                     enqueue(work.message);
                 } else if constexpr (std::is_same_v<W, Action>) {
@@ -303,6 +296,31 @@ private:
                 }
             },
             task.work);
+    }
+
+    void perform(const Payload& command) {
+        const bool blocking = executor_.lane && executor_.lane(command) == Lane::Blocking;
+        auto& pool = blocking ? blocking_pool_ : service_pool_;
+        const bool queued = pool.submit([run = executor_.run, command, gate = gate_] {
+            try {
+                Payload result = run(command);
+                if (!result.empty()) gate->post(std::move(result));
+            } catch (...) {
+                unanswered();
+            }
+        });
+        if (queued) return;
+        // No thread to run it, now or later: the executor answers for it (and says so).
+        if (!executor_.refused) {
+            std::fputs("[brambleview] a command could not be started: no thread for it\n", stderr);
+            return;
+        }
+        try {
+            Payload answer = executor_.refused(command);
+            if (!answer.empty()) enqueue(std::move(answer));
+        } catch (...) {
+            unanswered();
+        }
     }
 
     void act(const Action& action) {
@@ -371,7 +389,12 @@ private:
     std::unique_ptr<Window> window_;
     std::unique_ptr<qt::Renderer> renderer_;
     qt::AppearanceWatcher* appearance_ = nullptr;
-    qt::WorkerPool pool_;
+    // Service calls: each holds its thread until the HTTP client has its answer, and the
+    // program's client runs six transfers at once (one per connection it keeps), so more threads
+    // would only wait there. The rest: keychain, files, decoding and desktop calls, a few
+    // at a time, so a hung keychain holds up neither the service calls nor all of its own kind.
+    qt::WorkerPool service_pool_{6};
+    qt::WorkerPool blocking_pool_{4};
     std::deque<Queued> queue_;
     bool flush_scheduled_ = false;
     std::map<std::string, Running> running_;

@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QThread>
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -62,8 +63,9 @@ void SinkImpl::stop() {
     space_.notify_all();
 }
 
-WorkerPool::WorkerPool(std::chrono::milliseconds idle_timeout, std::size_t kept_idle)
-    : state_(std::make_shared<State>()) {
+WorkerPool::WorkerPool(std::size_t size, std::chrono::milliseconds idle_timeout,
+                       std::size_t kept_idle)
+    : size_(std::max<std::size_t>(size, 1)), state_(std::make_shared<State>()) {
     state_->idle_timeout = idle_timeout;
     state_->kept_idle = kept_idle;
 }
@@ -75,20 +77,26 @@ WorkerPool::~WorkerPool() {
     state_->wake.notify_all();
 }
 
-void WorkerPool::submit(std::function<void()> job) {
+bool WorkerPool::submit(std::function<void()> job) {
     std::lock_guard lock(state_->mutex);
     state_->jobs.push_back(std::move(job));
-    // Every waiting job has an idle thread woken for it until it is taken; one more needs a thread.
-    if (state_->jobs.size() > state_->idle) {
+    // Every waiting job has an idle thread woken for it until it is taken; one more needs a
+    // thread, while the pool has room for one.
+    if (state_->jobs.size() > state_->idle && state_->threads < size_) {
         try {
             std::thread(&WorkerPool::work, state_).detach();
             ++state_->threads;
         } catch (const std::system_error&) {
-            // The system has no thread to give: the job waits for the next thread to come free,
-            // or for the next submit to try again.
+            // The system has no thread to give. With threads of its own the pool still runs the
+            // job once one comes free; with none, nothing ever would.
+            if (state_->threads == 0) {
+                state_->jobs.pop_back();
+                return false;
+            }
         }
     }
     state_->wake.notify_one();
+    return true;
 }
 
 std::size_t WorkerPool::threads() const {
@@ -99,6 +107,11 @@ std::size_t WorkerPool::threads() const {
 std::size_t WorkerPool::idle() const {
     std::lock_guard lock(state_->mutex);
     return state_->idle;
+}
+
+std::size_t WorkerPool::waiting() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->jobs.size();
 }
 
 void WorkerPool::work(std::shared_ptr<State> state) {

@@ -57,23 +57,30 @@ private:
     std::shared_ptr<Gate> gate_;
 };
 
-// Threads for commands. A command may block its thread for as long as a service call or the
-// keychain takes, and commands are never cancelled, so there is no cap: a command that finds no
-// idle thread gets a new one, and one hung call never holds up the next. Idle threads are kept
-// for reuse; those beyond `kept_idle` end after `idle_timeout` without work, so that a burst
-// does not leave its threads around all day. Threads are detached: a command still running when
-// the pool goes finishes on its own, and its result is dropped by the closed gate.
+// Threads for jobs: at most `size` at once, with a queue behind them in the order of submission.
+// A job holds its thread for as long as it blocks, so jobs that may block for long get a pool of
+// their own (the runtime keeps one for service calls and one for the rest), and no job waits for
+// another job of its own pool. Threads are made as jobs find none idle, up to `size`; idle ones
+// beyond `kept_idle` end after `idle_timeout` without work, so that a burst does not leave its
+// threads around all day. Threads are detached: a job still running when the pool goes finishes
+// on its own, and its result is dropped by the closed gate.
 class WorkerPool {
 public:
-    explicit WorkerPool(std::chrono::milliseconds idle_timeout = std::chrono::seconds(30),
-                        std::size_t kept_idle = 4);
+    explicit WorkerPool(std::size_t size,
+                        std::chrono::milliseconds idle_timeout = std::chrono::seconds(30),
+                        std::size_t kept_idle = 2);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
-    void submit(std::function<void()> job);
-    // The threads the pool has now, busy or idle, and how many of them wait for work.
+    // Queues the job. False, with the job dropped unrun, when the pool has no thread and the
+    // system gives it none: nothing would ever run the job, so the caller answers for it.
+    [[nodiscard]] bool submit(std::function<void()> job);
+    std::size_t size() const { return size_; }
+    // The threads the pool has now, busy or idle; how many of them wait for work; the jobs that
+    // wait for a thread.
     std::size_t threads() const;
     std::size_t idle() const;
+    std::size_t waiting() const;
 
 private:
     struct State {
@@ -86,6 +93,7 @@ private:
         bool stopping = false;
     };
     static void work(std::shared_ptr<State> state);
+    std::size_t size_;
     std::shared_ptr<State> state_;
 };
 

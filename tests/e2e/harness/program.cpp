@@ -43,9 +43,7 @@ ProgramUnderTest::ProgramUnderTest(const std::string& base_url, std::string_view
     effects_ = std::make_unique<Effects>(app.api);
     program_ = std::make_unique<AppProgram>(std::move(app));
     recording_ = std::make_unique<Recording>(*program_);
-    Effects* effects = effects_.get();
-    runtime_ = std::make_unique<toolkit::Runtime>(
-        *recording_, [effects](const toolkit::Payload& command) { return (*effects)(command); });
+    runtime_ = std::make_unique<toolkit::Runtime>(*recording_, effects_->executor());
     runtime_->start(std::move(start));
 }
 
