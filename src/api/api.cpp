@@ -66,8 +66,8 @@ ApiError of(ApiError::Kind kind) {
 
 } // namespace
 
-Api Api::create(std::string base_url, Timeouts timeouts) {
-    auto client = Client::create(timeouts);
+Api Api::create(std::string base_url, Timeouts timeouts, std::size_t connections) {
+    auto client = Client::create(timeouts, connections);
     if (!client) {
         // Without a client nothing of the program can work; there is no degraded mode.
         std::fprintf(stderr, "HTTP client: %s\n", client.error().c_str());

@@ -1,7 +1,7 @@
 #pragma once
 // The client of the service's REST interface. Every call blocks its calling thread (a worker of
-// the effect runner) while the shared transfer thread does the I/O; any number of calls may run
-// at once on clones of one Api.
+// the effect runner) while the shared transfer thread does the I/O; any number of calls may be
+// made at once on clones of one Api, and `max_connections` of them are under way at a time.
 
 #include "api/error.hpp"
 #include "api/kinds.hpp"
@@ -25,6 +25,11 @@ namespace bv::api {
 // No answer of the service comes near this (a thread of 1,000 messages is about 0.3 MB); a body
 // that passes it is refused as soon as it does, so a faulty service cannot fill the memory.
 inline constexpr std::size_t max_answer_bytes = 16 * 1024 * 1024;
+
+// Connections the shared client keeps to all hosts together, and so the requests it has under way
+// at once; later ones wait their turn. A few suffice for one agent, and a burst of calls can then
+// neither exhaust the process's file descriptors nor flood the service.
+inline constexpr std::size_t max_connections = 6;
 
 struct Timeouts {
     std::chrono::milliseconds connect{10'000}; // establishing the connection, TLS included
@@ -53,7 +58,8 @@ class Api {
 public:
     // Builds the shared HTTP client; trailing "/" of the base URL are removed. A client that
     // cannot be built is fatal ("HTTP client" and the cause on standard error, then exit).
-    static Api create(std::string base_url, Timeouts timeouts = {});
+    static Api create(std::string base_url, Timeouts timeouts = {},
+                      std::size_t connections = max_connections);
 
     const std::string& base_url() const { return base_url_; }
 

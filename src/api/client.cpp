@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <system_error>
 
@@ -154,9 +155,11 @@ int before_request(void* arg, char*, char*, int, int) {
 
 } // namespace
 
-Client::Client(Timeouts timeouts) : timeouts_(timeouts) {}
+Client::Client(Timeouts timeouts, std::size_t connections)
+    : timeouts_(timeouts), connections_(std::max<std::size_t>(connections, 1)) {}
 
-std::expected<std::shared_ptr<Client>, std::string> Client::create(Timeouts timeouts) {
+std::expected<std::shared_ptr<Client>, std::string> Client::create(Timeouts timeouts,
+                                                                   std::size_t connections) {
     std::call_once(global_init_once, [] { global_init_result = init_libcurl_wiping_memory(); });
     if (global_init_result != CURLE_OK)
         return std::unexpected(std::string("libcurl: ") + curl_easy_strerror(global_init_result));
@@ -174,7 +177,7 @@ std::expected<std::shared_ptr<Client>, std::string> Client::create(Timeouts time
             return std::unexpected(std::string("HTTP/1.1: ") + curl_easy_strerror(rc));
     }
 
-    std::shared_ptr<Client> client(new Client(timeouts));
+    std::shared_ptr<Client> client(new Client(timeouts, connections));
     {
         std::unique_ptr<CURL, EasyDeleter> probe(curl_easy_init());
         char* file = nullptr;
@@ -186,6 +189,14 @@ std::expected<std::shared_ptr<Client>, std::string> Client::create(Timeouts time
     }
     client->multi_ = curl_multi_init();
     if (!client->multi_) return std::unexpected(std::string("libcurl: cannot create the pool"));
+    // The pool holds at most this many connections, open or idle, to all hosts together; the
+    // transfer thread never runs more transfers than that at once (see run).
+    auto* multi = static_cast<CURLM*>(client->multi_);
+    const auto cap = static_cast<long>(client->connections_);
+    if (curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, cap) != CURLM_OK ||
+        curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, cap) != CURLM_OK ||
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, cap) != CURLM_OK)
+        return std::unexpected(std::string("libcurl: cannot cap the pool"));
     try {
         client->thread_ = std::thread([raw = client.get()] { raw->run(); });
     } catch (const std::system_error& e) {
@@ -212,12 +223,22 @@ void Client::run() {
     // An exception on this thread would end the program: where it allocates, lack of memory
     // fails the transfers concerned instead.
     std::vector<Job*> active;
-    const auto finish = [&](Job* job, CURLcode result) {
-        curl_multi_remove_handle(multi, job->easy);
-        std::erase(active, job);
+    std::deque<Job*> waiting; // handed over, in order, until a connection is free for them
+    const auto fail = [](Job* job, CURLcode result) {
         job->result = result;
         job->done.set_value();
     };
+    const auto finish = [&](Job* job, CURLcode result) {
+        curl_multi_remove_handle(multi, job->easy);
+        std::erase(active, job);
+        fail(job, result);
+    };
+    bool room = true;
+    try {
+        active.reserve(connections_);
+    } catch (const std::bad_alloc&) {
+        room = false;
+    }
     for (;;) {
         std::vector<Job*> incoming;
         {
@@ -225,19 +246,26 @@ void Client::run() {
             if (stopping_) break;
             incoming.swap(queue_);
         }
-        bool room = true;
-        try {
-            active.reserve(active.size() + incoming.size());
-        } catch (const std::bad_alloc&) {
-            room = false;
-        }
         for (auto* job : incoming) {
-            if (room && curl_multi_add_handle(multi, job->easy) == CURLM_OK) {
-                active.push_back(job); // within the room made above: cannot throw
-            } else {
-                job->result = CURLE_FAILED_INIT;
-                job->done.set_value();
+            bool queued = false;
+            if (room) {
+                try {
+                    waiting.push_back(job);
+                    queued = true;
+                } catch (const std::bad_alloc&) {}
             }
+            if (!queued) fail(job, CURLE_FAILED_INIT);
+        }
+        // A transfer joins the multi handle only when it can have a connection at once, so its
+        // total time-out, which libcurl counts from there, runs only while it is under way,
+        // never while it waits behind others for a connection.
+        while (active.size() < connections_ && !waiting.empty()) {
+            Job* job = waiting.front();
+            waiting.pop_front();
+            if (curl_multi_add_handle(multi, job->easy) == CURLM_OK)
+                active.push_back(job); // within the room reserved above: cannot throw
+            else
+                fail(job, CURLE_FAILED_INIT);
         }
         int running = 0;
         curl_multi_perform(multi, &running);
@@ -248,12 +276,17 @@ void Client::run() {
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &job);
             finish(static_cast<Job*>(job), msg->data.result);
         }
+        // A connection came free for a waiting transfer: hand it over before waiting.
+        if (active.size() < connections_ && !waiting.empty()) continue;
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     // Only reached when the last Api clone is gone, so no caller waits any more; end whatever
     // is left all the same.
     while (!active.empty())
         finish(active.back(), CURLE_ABORTED_BY_CALLBACK);
+    for (auto* job : waiting)
+        fail(job, CURLE_ABORTED_BY_CALLBACK);
+    waiting.clear();
     std::lock_guard lock(mutex_);
     for (auto* job : queue_) {
         job->result = CURLE_ABORTED_BY_CALLBACK;

@@ -58,7 +58,10 @@ struct Outcome {
 class Client {
 public:
     // Sets up libcurl and starts the transfer thread; the text says what failed.
-    static std::expected<std::shared_ptr<Client>, std::string> create(Timeouts timeouts);
+    // At most `connections` transfers run at once, each on a connection of its own (HTTP/1.1);
+    // the others wait their turn in the order they came.
+    static std::expected<std::shared_ptr<Client>, std::string> create(Timeouts timeouts,
+                                                                      std::size_t connections);
     ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
@@ -69,10 +72,11 @@ public:
     struct Job;
 
 private:
-    explicit Client(Timeouts timeouts);
+    Client(Timeouts timeouts, std::size_t connections);
     void run();
 
     Timeouts timeouts_;
+    std::size_t connections_;
     std::string system_ca_file_, system_ca_dir_; // what libcurl would load for each connection
     TrustStore trust_;                           // made and used by the transfer thread only
     void* multi_ = nullptr; // CURLM, touched only by the transfer thread after start-up

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace bv::api {
 namespace {
@@ -138,6 +140,64 @@ TEST_F(Transport, NoHeadWithinTheTotalTimeOutIsNetwork) {
     }
     released_cv.notify_all();
     EXPECT_EQ(result, std::unexpected(kind(ApiError::Kind::Network)));
+}
+
+// A service that takes `hold` for each answer and counts the answers under way at once.
+struct HeldAnswers {
+    explicit HeldAnswers(std::chrono::milliseconds hold) : hold(hold) {}
+    std::chrono::milliseconds hold;
+    std::mutex mutex;
+    int now = 0, most = 0;
+
+    void serve(TestServer& server) {
+        server.on("GET", "/held", [this](const httplib::Request&, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex);
+                most = std::max(most, ++now);
+            }
+            std::this_thread::sleep_for(hold); // the service's own pace
+            {
+                std::lock_guard lock(mutex);
+                --now;
+            }
+            res.set_content(R"({"success":true,"data":{}})", "application/json");
+        });
+    }
+    // Calls /held `count` times at once, each from a thread of its own, and gives how many
+    // succeeded.
+    static int call_at_once(const Api& api, int count) {
+        std::vector<std::thread> threads;
+        std::atomic<int> good = 0;
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([copy = api, &good] {
+                if (copy.exchange(get(copy, "/held"))) ++good;
+            });
+        }
+        for (auto& t : threads)
+            t.join();
+        return good.load();
+    }
+};
+
+TEST_F(Transport, AFloodOfCallsGetsItsAnswersThroughAFewConnections) {
+    HeldAnswers held(std::chrono::milliseconds(100));
+    held.serve(server);
+    // Far more calls at once than the server has workers (8): every one open at the same time
+    // would show as 8 answers under way.
+    EXPECT_EQ(HeldAnswers::call_at_once(api, 40), 40);
+    EXPECT_LE(held.most, static_cast<int>(max_connections));
+    EXPECT_GE(held.most, 2) << "the calls did not run side by side at all";
+}
+
+TEST_F(Transport, ACallWaitingForAConnectionHasItsWholeTotalTimeOut) {
+    // Two connections, answers of 400 ms and eight calls: the last two wait 1.2 s for a
+    // connection, longer than the total time-out of 1 s that each call has once under way.
+    HeldAnswers held(std::chrono::milliseconds(400));
+    held.serve(server);
+    const auto narrow = Api::create(
+        server.base(), Timeouts{std::chrono::seconds(10), std::chrono::milliseconds(1000)}, 2);
+    EXPECT_EQ(HeldAnswers::call_at_once(narrow, 8), 8);
+    EXPECT_LE(held.most, 2);
 }
 
 TEST(TransportFailures, AServerThatNeverAnswersTheHandshakeHitsTheConnectTimeOut) {
