@@ -2,6 +2,7 @@
 
 #include "desktop/autostart.hpp"
 #include "desktop/open_link.hpp"
+#include "notify/outbox.hpp"
 #include "notify/show.hpp"
 
 #include <exception>
@@ -46,7 +47,8 @@ Message run(const command::NotificationPermission&) {
 }
 
 Message run(const command::Notify& command) {
-    notify::show(command.title, command.body);
+    // Handed to the outbox, which bounds the deliveries under way and those waiting.
+    notify::Outbox::shared().post(command.title, command.body);
     return Message::Noop{};
 }
 

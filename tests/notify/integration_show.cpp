@@ -2,6 +2,7 @@
 // receives), and the lines written when no server is there. Runs inside notify_env.sh; the mode
 // decides which cases apply (GTEST_FILTER per ctest entry).
 
+#include "notify/outbox.hpp"
 #include "notify/show.hpp"
 #include "support/support.hpp"
 
@@ -9,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -99,6 +103,97 @@ TEST(Dunst, ReceivesEachNotificationFromWorkerThreadsAsSent) {
     // The notifications as the daemon received them, kept with the screenshots.
     std::filesystem::create_directories(BV_SCREENSHOT_DIR);
     std::ofstream(BV_SCREENSHOT_DIR "/notifications_received.txt") << printed;
+}
+
+// A flood of notifications, posted from many threads at once as live events bring them: the
+// outbox never has more calls under way than its senders, so the bus refuses none; what finds the
+// queue full is dropped with one line each, and the server receives every other one.
+TEST(Dunst, AFloodIsDeliveredAFewAtATimeAndEveryDropIsOneLine) {
+    const char* log = std::getenv("BV_NOTIFY_LOG");
+    ASSERT_NE(log, nullptr) << "run inside notify_env.sh dunst";
+    const auto before = count(read_file(log), "summary: 'Flood");
+    constexpr std::size_t posted = 1000, posters = 8;
+    notify::Outbox outbox({.senders = 2, .waiting = 16, .deadline = std::chrono::seconds(30)});
+
+    ::testing::internal::CaptureStderr();
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < posters; ++t) {
+        threads.emplace_back([&outbox, t] {
+            for (std::size_t n = t; n < posted; n += posters)
+                outbox.post("Flood " + std::to_string(n), "Are you there?");
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    const bool settled = test::wait_until([&] {
+        const auto c = outbox.counts();
+        return c.delivered + c.dropped == posted;
+    });
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(settled) << outbox.counts().delivered << " delivered, " << outbox.counts().dropped
+                         << " dropped";
+    const auto counts = outbox.counts();
+    EXPECT_GE(counts.delivered, 18u) << "the queue and the senders were not used in full";
+    EXPECT_GE(counts.dropped, 1u) << "nothing waited: the flood was no flood";
+    EXPECT_EQ(count(lines, "[brambleview] notification failed: too many notifications waiting\n"),
+              counts.dropped)
+        << lines.substr(0, 2000);
+    EXPECT_EQ(count(lines, "\n"), counts.dropped) << "other lines: " << lines.substr(0, 2000);
+    EXPECT_EQ(lines.find("pending replies"), std::string::npos);
+    EXPECT_TRUE(test::wait_until([&] {
+        return count(read_file(log), "summary: 'Flood") - before == counts.delivered;
+    })) << count(read_file(log), "summary: 'Flood") - before
+        << " received of " << counts.delivered;
+}
+
+// A notification that waited past its deadline behind a delivery that hung is dropped with one
+// line when its turn comes, instead of being shown long after the fact.
+TEST(Dunst, ANotificationNotSentInTimeIsDroppedWithOneLine) {
+    constexpr auto deadline = std::chrono::seconds(2);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool hanging = false, released = false;
+    notify::Outbox outbox({.senders = 1, .waiting = 8, .deadline = deadline},
+                          [&](const std::string& title, const std::string& body) {
+                              std::unique_lock lock(mutex);
+                              if (!hanging) {
+                                  // The first delivery hangs, as on a server that stopped
+                                  // answering, until the test lets it go on.
+                                  hanging = true;
+                                  changed.notify_all();
+                                  changed.wait(lock, [&] { return released; });
+                              }
+                              lock.unlock();
+                              notify::show(title, body);
+                          });
+    ::testing::internal::CaptureStderr();
+    outbox.post("Late 0", "first");
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return hanging; }));
+    }
+    const auto posted_at = std::chrono::steady_clock::now();
+    for (int n = 1; n <= 3; ++n)
+        outbox.post("Late " + std::to_string(n), "behind the hung one");
+    // Their deadline passes while the first delivery hangs.
+    EXPECT_TRUE(
+        test::wait_until([&] { return std::chrono::steady_clock::now() > posted_at + deadline; }));
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    const bool settled = test::wait_until([&] {
+        const auto c = outbox.counts();
+        return c.delivered + c.dropped == 4;
+    });
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(outbox.counts().delivered, 1u);
+    EXPECT_EQ(outbox.counts().dropped, 3u);
+    EXPECT_EQ(lines, "[brambleview] notification failed: not sent in time\n"
+                     "[brambleview] notification failed: not sent in time\n"
+                     "[brambleview] notification failed: not sent in time\n");
 }
 
 // No server on the bus, or no bus at all: one line each, and nothing else happens.
