@@ -220,7 +220,7 @@ int run() {
     stand_in.reset();
     std::async(std::launch::async, [] { bv::session_store::clear(); }).get();
 
-    ProgramUnderTest program(stand_in.base_url());
+    ProgramUnderTest program(stand_in.base_url(), "en_US", ProgramUnderTest::Applied::NotKept);
     const auto ws = [&] { return program.app().screen.workspace(); };
     if (!program.until([&] { return program.on_sign_in(); }) ||
         !program.sign_in(StandIn::agent_email, stand_in.password()) || !program.until([&] {

@@ -13,10 +13,12 @@ namespace bv::e2e {
 
 class ProgramUnderTest::Recording final : public toolkit::Program {
 public:
-    explicit Recording(AppProgram& program) : program_(program) {}
+    Recording(AppProgram& program, bool keep) : program_(program), keep_(keep) {}
     toolkit::Task update(const toolkit::Payload& message) override {
-        if (const auto* m = message.get<Message>()) applied_.push_back(*m);
-        if (const auto* a = message.get<SessionAnswer>()) applied_.push_back(a->message);
+        if (keep_) {
+            if (const auto* m = message.get<Message>()) applied_.push_back(*m);
+            if (const auto* a = message.get<SessionAnswer>()) applied_.push_back(a->message);
+        }
         return program_.update(message);
     }
     toolkit::Element view() const override { return program_.view(); }
@@ -29,6 +31,7 @@ public:
 
 private:
     AppProgram& program_;
+    bool keep_;
     std::vector<Message> applied_; // main thread only, like the update loop
 };
 
@@ -37,12 +40,13 @@ QApplication& gui_application() {
     return toolkit::Runtime::application();
 }
 
-ProgramUnderTest::ProgramUnderTest(const std::string& base_url, std::string_view locale) {
+ProgramUnderTest::ProgramUnderTest(const std::string& base_url, std::string_view locale,
+                                   Applied applied) {
     gui_application();
     auto [app, start] = App::boot(locale, api::Api::create(base_url));
     effects_ = std::make_unique<Effects>(app.api);
     program_ = std::make_unique<AppProgram>(std::move(app));
-    recording_ = std::make_unique<Recording>(*program_);
+    recording_ = std::make_unique<Recording>(*program_, applied == Applied::Kept);
     runtime_ = std::make_unique<toolkit::Runtime>(*recording_, effects_->executor());
     runtime_->start(std::move(start));
 }

@@ -32,9 +32,14 @@ auto off_main_thread(F f) {
 
 class ProgramUnderTest {
 public:
+    // Whether the messages the core applies are kept for `applied` (a measurement of memory
+    // keeps none: thousands of answers would count as the program's).
+    enum class Applied { Kept, NotKept };
+
     // Boots the core on `base_url` for the system locale `locale`, opens the window and starts
     // the start-up tasks (the session restore among them).
-    explicit ProgramUnderTest(const std::string& base_url, std::string_view locale = "en_US");
+    explicit ProgramUnderTest(const std::string& base_url, std::string_view locale = "en_US",
+                              Applied applied = Applied::Kept);
     ~ProgramUnderTest();
     ProgramUnderTest(const ProgramUnderTest&) = delete;
     ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
@@ -59,7 +64,7 @@ public:
     // Hands a message to the update loop, as a control or a finished task would.
     void post(Message message);
 
-    // The messages the core has applied so far, oldest first.
+    // The messages the core has applied so far, oldest first (none when not kept).
     const std::vector<Message>& applied() const;
     // Whether the core has applied a message of type M for which `matches` holds.
     template <class M>
