@@ -31,9 +31,8 @@ set(BV_PCH_BOOST
     <boost/beast/ssl.hpp> <boost/beast/websocket.hpp> <boost/beast/websocket/ssl.hpp>)
 
 set(BV_PCH_ANCHOR ${CMAKE_CURRENT_LIST_DIR}/pch_anchor.cpp)
-# The owners' one source is empty: it is compiled without the set it makes.
-set_source_files_properties(${BV_PCH_ANCHOR} DIRECTORY ${PROJECT_SOURCE_DIR}
-                            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+# The owners' one source is empty. It must not skip the set: an owner none of whose sources uses
+# its set gets no rule to make it, and a fresh build tree then cannot be configured.
 
 # bv_pch_owner(<name> [QT] [BOOST]): the target that makes one set.
 function(bv_pch_owner name)
