@@ -73,6 +73,10 @@ struct Row {
     Length width = Length::shrink();
     Length height = Length::shrink();
     Align align_y = Align::Start;
+    // Where the children's least widths do not fit side by side, the first takes the whole width
+    // and the others go onto a line below it, at its end (an input above its buttons, a text
+    // above its buttons), instead of everything being squeezed.
+    bool stack = false;
 };
 
 // A row that breaks onto further lines when its children do not fit the width.
@@ -90,6 +94,7 @@ struct Container {
     Length height = Length::shrink();
     std::optional<float> max_width{};
     std::optional<float> max_height{};
+    std::optional<float> min_width{}; // the least width its parent may give it
     Align align_x = Align::Start;
     Align align_y = Align::Start;
     ContainerStyleFn style{}; // empty: no style of its own

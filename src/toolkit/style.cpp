@@ -49,9 +49,9 @@ Color mix(Color from, Color to, float amount) {
     return {lerp(from.r, to.r), lerp(from.g, to.g), lerp(from.b, to.b), lerp(from.a, to.a)};
 }
 
-Color faded(Color text, Color background, float alpha) {
+Color faded(Color text, Color background, float alpha, float least) {
     for (; alpha < 1.0f; alpha += 0.01f) {
-        if (contrast(mix(background, text, alpha), background) >= legible_contrast) break;
+        if (contrast(mix(background, text, alpha), background) >= least) break;
     }
     return text.with_alpha(std::min(alpha, 1.0f));
 }

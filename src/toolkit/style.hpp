@@ -58,9 +58,12 @@ float contrast(Color a, Color b);
 Color mix(Color from, Color to, float amount);
 // The contrast text wants against what it is drawn on (WCAG AA for normal text).
 inline constexpr float legible_contrast = 4.5f;
+// The contrast the outline of a control (an input's border, a check box) wants against what it
+// is drawn on.
+inline constexpr float control_contrast = 3.0f;
 // `text` made translucent by as much as `alpha` asks, but never so much that, drawn over
-// `background`, it falls below `legible_contrast` (the least alpha from `alpha` up that reads).
-Color faded(Color text, Color background, float alpha);
+// `background`, it falls below `least` (the least alpha from `alpha` up that reaches it).
+Color faded(Color text, Color background, float alpha, float least = legible_contrast);
 
 struct Theme {
     std::string name;

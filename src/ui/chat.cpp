@@ -20,6 +20,15 @@ using toolkit::Element;
 using toolkit::Length;
 
 constexpr float draft_max_height = 110;
+// The least width of the draft's text beside its buttons; narrower, the buttons go below it.
+constexpr float draft_min_width = 260;
+
+// A button's label on one line: a short command reads badly broken in two.
+toolkit::Text one_line_label(std::string content, float size) {
+    toolkit::Text t = text(std::move(content), size);
+    t.wrap = false;
+    return t;
+}
 
 Element thread(Lang lang, const Workspace& ws, const api::ConversationDetail& detail) {
     const auto now = std::chrono::system_clock::now();
@@ -55,10 +64,13 @@ Element pending_files(const Workspace& ws) {
 }
 
 Element composer(Lang lang, const Workspace& ws) {
+    // The editor shows its placeholder whole; where the pane is too narrow for it beside the
+    // buttons, the buttons go below it.
     toolkit::Row row{.spacing = 10,
                      .padding = toolkit::Padding(12, 16),
                      .width = Length::fill(),
-                     .align_y = Align::End};
+                     .align_y = Align::End,
+                     .stack = true};
     row.children.push_back(
         Element(toolkit::Editor{
                     .content = ws.composer,
@@ -75,20 +87,22 @@ Element composer(Lang lang, const Workspace& ws) {
 
     std::optional<toolkit::Payload> attach;
     if (!ws.sending) attach = toolkit::Payload(Message{Message::AttachFiles{}});
-    row.children.push_back(Element(toolkit::Button{.child = text(label(lang, Key::AttachFile), 13),
-                                                   .padding = toolkit::Padding(10, 12),
-                                                   .style = quiet_button,
-                                                   .on_press = std::move(attach)})
-                               .with_id(attach_button_id));
+    row.children.push_back(
+        Element(toolkit::Button{.child = one_line_label(label(lang, Key::AttachFile), 13),
+                                .padding = toolkit::Padding(10, 12),
+                                .style = quiet_button,
+                                .on_press = std::move(attach)})
+            .with_id(attach_button_id));
 
     std::optional<toolkit::Payload> send;
     if (!ws.sending && (!text::trim(ws.composer.text).empty() || !ws.pending_files.empty()))
         send = toolkit::Payload(Message{Message::Send{}});
-    row.children.push_back(Element(toolkit::Button{.child = text(label(lang, Key::Send), 14),
-                                                   .padding = toolkit::Padding(10, 18),
-                                                   .style = primary_button,
-                                                   .on_press = std::move(send)})
-                               .with_id(send_button_id));
+    row.children.push_back(
+        Element(toolkit::Button{.child = one_line_label(label(lang, Key::Send), 14),
+                                .padding = toolkit::Padding(10, 18),
+                                .style = primary_button,
+                                .on_press = std::move(send)})
+            .with_id(send_button_id));
     return row;
 }
 
@@ -102,7 +116,7 @@ std::optional<toolkit::Payload> composer_keys(const toolkit::KeyPress& key) {
 }
 
 Element banner_button(Lang lang, i18n::Key key, Message message, bool primary) {
-    return toolkit::Button{.child = text(label(lang, key), 13),
+    return toolkit::Button{.child = one_line_label(label(lang, key), 13),
                            .padding = toolkit::Padding(6, 12),
                            .style = primary ? toolkit::ButtonStyleFn(primary_button)
                                             : toolkit::ButtonStyleFn(quiet_button),
@@ -122,8 +136,10 @@ Element draft_banner(Lang lang, const Draft& draft) {
         .width = Length::fill(),
         .max_height = draft_max_height});
 
-    toolkit::Row row{.spacing = 10, .width = Length::fill(), .align_y = Align::Center};
-    row.children.push_back(std::move(words));
+    toolkit::Row row{
+        .spacing = 10, .width = Length::fill(), .align_y = Align::Center, .stack = true};
+    row.children.push_back(toolkit::Container{
+        .child = std::move(words), .width = Length::fill(), .min_width = draft_min_width});
     row.children.push_back(banner_button(lang, Key::HideDraft, Message::HideDraft{}, false));
     row.children.push_back(banner_button(lang, Key::UseDraft, Message::UseDraft{}, true));
     return toolkit::Container{.child = toolkit::Container{.child = std::move(row),

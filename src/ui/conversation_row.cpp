@@ -3,7 +3,6 @@
 #include "api/records.hpp"
 #include "core/message.hpp"
 #include "notify/preview.hpp"
-#include "text/clip.hpp"
 #include "text/digest.hpp"
 #include "time/short_stamp.hpp"
 #include "ui/parts.hpp"
@@ -31,7 +30,7 @@ ConversationRow ConversationRow::of(Lang lang, const api::ConversationSummary& s
     else if (summary.updated_at)
         stamp = *summary.updated_at;
     row.time = time::short_stamp(stamp, now);
-    if (last) row.preview = text::breakable(notify::preview(last->content));
+    if (last) row.preview = notify::preview(last->content);
     row.site = site_name(summary.visitor.get());
     return row;
 }

@@ -8,24 +8,9 @@ namespace bv::ui {
 
 namespace {
 
-// `text` cut to `limit` characters with break opportunities in its long words. They count
-// towards the limit: a shown text never holds more characters than the limit.
-std::string breakable_within(std::string_view text, std::size_t limit) {
-    const auto kept = text::clip(text, limit);
-    auto broken = text::breakable(kept);
-    if (kept.size() == text.size() && text::clip(broken, limit).size() == broken.size())
-        return broken;
-    // Cut, and marked as cut: the ellipsis takes the last place.
-    std::string out(text::clip(broken, limit - 1));
-    out += text::ellipsis;
-    return out;
-}
-
 // A present text trimmed and cut to the line limit; none when blank.
 std::optional<std::string> present_line(std::string_view text) {
-    auto kept = text::non_blank_line(text);
-    if (!kept) return std::nullopt;
-    return breakable_within(*kept, text::line_limit);
+    return text::non_blank_line(text);
 }
 
 // The first of the texts that are present (not null) that is not blank, as present_line.
@@ -44,11 +29,11 @@ const std::string* present(const std::optional<std::string>& text) {
 } // namespace
 
 std::string line(std::string_view text) {
-    return breakable_within(text, text::line_limit);
+    return text::shorten(text, text::line_limit);
 }
 
 std::string block(std::string_view text) {
-    return breakable_within(text, text::block_limit);
+    return text::shorten(text, text::block_limit);
 }
 
 std::optional<std::string> non_blank_line(const std::optional<std::string>& text) {

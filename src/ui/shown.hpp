@@ -11,9 +11,6 @@
 
 namespace bv::ui {
 
-// Every text below may also break inside a long word (a zero-width space every few dozen
-// characters), so that no link or run of letters pushes a row or a bubble past its edge.
-
 // A text shown on one line as stored (no trimming), cut to the line limit.
 std::string line(std::string_view text);
 // A text shown over several lines as stored, cut to the block limit.

@@ -71,17 +71,21 @@ Element entries(Lang lang, const Workspace& ws, PanelKind kind) {
 }
 
 Element input_row(Lang lang, const Workspace& ws, PanelKind kind) {
+    // The input shows its placeholder whole: at the panel's width the add button goes below it
+    // where the two do not fit side by side, and the text is as large as the entries' (13), so
+    // the longest placeholder fits the panel's width.
     toolkit::Row row{.spacing = 8,
                      .padding = toolkit::Padding(12, 14),
                      .width = Length::fill(),
-                     .align_y = Align::Center};
+                     .align_y = Align::Center,
+                     .stack = true};
     // Typing and Enter always reach the core, which refuses a post while one is in flight.
     row.children.push_back(
         Element(toolkit::TextInput{.placeholder = label(lang, kind == PanelKind::TeamChat
                                                                   ? Key::TeamPlaceholder
                                                                   : Key::NotePlaceholder),
                                    .value = ws.side_input,
-                                   .size = 14,
+                                   .size = 13,
                                    .padding = 10,
                                    .on_input = [](const std::string& text) -> toolkit::Payload {
                                        return Message{Message::SideInput{text}};
@@ -92,7 +96,9 @@ Element input_row(Lang lang, const Workspace& ws, PanelKind kind) {
     if (!ws.side_busy && !text::trim(ws.side_input).empty()) {
         add = toolkit::Payload(Message{Message::SubmitSide{}});
     }
-    row.children.push_back(Element(toolkit::Button{.child = text(label(lang, Key::Add), 13),
+    toolkit::Text add_label = text(label(lang, Key::Add), 13);
+    add_label.wrap = false;
+    row.children.push_back(Element(toolkit::Button{.child = std::move(add_label),
                                                    .padding = toolkit::Padding(9, 12),
                                                    .style = primary_button,
                                                    .on_press = std::move(add)})

@@ -71,20 +71,26 @@ Element filters(Lang lang, const Workspace& ws) {
                         {StatusFilter::Active, Key::FilterActive, ws.counts.active},
                         {StatusFilter::Waiting, Key::FilterWaiting, ws.counts.waiting},
                         {StatusFilter::Closed, Key::FilterClosed, ws.counts.closed}};
-    // Where the four cannot fit on one line, the widest break onto a second line; the others
-    // stay one line high, centred beside them.
-    toolkit::Row row{.spacing = 6,
-                     .padding = toolkit::Padding(0, 16),
-                     .width = Length::fill(),
-                     .align_y = Align::Center};
-    for (const auto& tab : tabs) {
-        row.children.push_back(toolkit::Button{
-            .child = text(label(lang, tab.key) + " " + std::to_string(tab.count), 12),
-            .padding = toolkit::Padding(6, 10),
-            .style = choice_button(ws.filter == tab.filter),
-            .on_press = toolkit::Payload(Message{Message::SetFilter{tab.filter}})});
+    // Two rows of two, in reading order: with counts of three digits no language fits the four
+    // side by side in the sidebar without breaking a label, and a label that breaks no longer
+    // reads as one with its count.
+    toolkit::Column rows{.spacing = 6, .padding = toolkit::Padding(0, 16), .width = Length::fill()};
+    for (std::size_t first = 0; first < std::size(tabs); first += 2) {
+        toolkit::Row row{.spacing = 6, .width = Length::fill(), .align_y = Align::Center};
+        for (const auto& tab : {tabs[first], tabs[first + 1]}) {
+            toolkit::Text name = text(label(lang, tab.key) + " " + std::to_string(tab.count), 12);
+            name.width = Length::fill();
+            name.align_x = Align::Center;
+            row.children.push_back(toolkit::Button{
+                .child = std::move(name),
+                .padding = toolkit::Padding(6, 10),
+                .width = Length::fill(),
+                .style = choice_button(ws.filter == tab.filter),
+                .on_press = toolkit::Payload(Message{Message::SetFilter{tab.filter}})});
+        }
+        rows.children.push_back(std::move(row));
     }
-    return row;
+    return rows;
 }
 
 Element list(Lang lang, const Workspace& ws) {

@@ -30,7 +30,6 @@ bool one_line(const LabelWidget* label) {
 
 TEST(Elide, ALongNameStaysOnOneLineAndShowsWholeInTheTooltip) {
     gui_app();
-    const std::string zwsp = "\u200B";
     struct Case {
         const char* name;
         std::string text;
@@ -38,7 +37,7 @@ TEST(Elide, ALongNameStaysOnOneLineAndShowsWholeInTheTooltip) {
     };
     const Case cases[] = {
         {"short", "Ada Lovelace", false},
-        {"one long word", std::string(60, 'W') + zwsp + std::string(60, 'W'), true},
+        {"one long word", std::string(120, 'W'), true},
         {"many words", "Grace Brewster Murray Hopper, Rear Admiral, United States Navy", true},
     };
     int row_height = -1;
@@ -79,7 +78,7 @@ TEST(Elide, ALongNameStaysOnOneLineAndShowsWholeInTheTooltip) {
         QHelpEvent help(QEvent::ToolTip, at, row->mapToGlobal(at));
         QApplication::sendEvent(row, &help);
         if (c.cut) {
-            EXPECT_EQ(QToolTip::text(), QString::fromStdString(c.text).remove(QChar(0x200B)));
+            EXPECT_EQ(QToolTip::text(), QString::fromStdString(c.text));
         } else {
             EXPECT_TRUE(QToolTip::text().isEmpty() || !QToolTip::isVisible());
         }

@@ -1,11 +1,13 @@
 // What the agent must be able to read and see, checked on pixels the real renderer drew
 // (offscreen) in both themes: a wrapped title centred line by line, legible labels on disabled
-// and busy buttons and on unread badges, a visible keyboard focus on buttons, and no focus
-// colour on a read-only input.
+// and busy buttons and on unread badges, placeholders that read on their inputs, outlines of
+// inputs and check boxes that stand out, a visible keyboard focus on buttons and check boxes, and
+// no focus colour on a read-only input.
 
 #include "toolkit/qt/convert.hpp"
 #include "toolkit/qt/renderer.hpp"
 #include "toolkit/qt/runtime.hpp"
+#include "toolkit/qt/widgets.hpp"
 #include "ui/conversation_row.hpp"
 #include "ui/sign_in.hpp"
 #include "ui/theme.hpp"
@@ -15,9 +17,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -242,9 +246,124 @@ TEST(Legibility, AReadOnlyInputDoesNotKeepTheFocusColour) {
         const QImage image = drawn.image_of(input);
         // The left border, halfway down: the plain border colour, not the focus colour.
         const Color edge = color_of(image.pixel(0, image.height() / 2));
-        const float to_border = toolkit::contrast(edge, t.extended.background.strong.color);
+        const float to_border = toolkit::contrast(edge, toolkit::qt::input_colors(t).outline);
         const float to_focus = toolkit::contrast(edge, t.palette.primary);
         EXPECT_LT(to_border, to_focus);
+    }
+}
+
+// Measured on the input's own fill, which the text is drawn on.
+TEST(Legibility, PlaceholdersReadOnTheirInputs) {
+    const Element inputs = toolkit::Column{
+        .children = {Element(
+                         toolkit::TextInput{
+                             .placeholder = "Write to the team, @ to mention",
+                             .size = 13,
+                             .padding = 10,
+                             .on_input = [](const std::string&) { return toolkit::Payload(1); }})
+                         .with_id("input"),
+                     Element(toolkit::Editor{.placeholder = "Write a message\u2026",
+                                             .size = 15,
+                                             .padding = 12,
+                                             .min_height = 48,
+                                             .on_action =
+                                                 [](const toolkit::EditorAction&) {
+                                                     return toolkit::Payload(2);
+                                                 }})
+                         .with_id("editor")},
+        .spacing = 20,
+        .padding = 20,
+        .width = toolkit::Length::fill()};
+    for (bool dark : {false, true}) {
+        for (const char* id : {"input", "editor"}) {
+            SCOPED_TRACE(std::string(theme_name(dark)) + ", " + id);
+            Drawn drawn(inputs, dark);
+            QWidget* input = drawn.find(id);
+            ASSERT_NE(input, nullptr);
+            const QImage image = drawn.image_of(input);
+            // Inside the border, where the fill and the placeholder are.
+            const Ink ink = ink_of(image, image.rect().adjusted(3, 3, -3, -3));
+            EXPECT_EQ(ink.background, color_of(image.pixel(image.width() - 4, 4)))
+                << "measured against something else than the input's fill";
+            EXPECT_GE(ink.contrast, 4.5f);
+        }
+    }
+}
+
+// A control's outline stands out from what it is drawn on (3:1): an input's border, an unchecked
+// check box; and so does the keyboard focus ring around a check box, checked or not, which a gap
+// keeps apart from the box's fill.
+TEST(Legibility, OutlinesOfInputsAndCheckBoxesStandOut) {
+    auto check = [](bool checked) -> Element {
+        return Element(toolkit::CheckBox{.label = "Start at login",
+                                         .checked = checked,
+                                         .size = 13,
+                                         .on_toggle = [](bool) { return toolkit::Payload(1); }})
+            .with_id(checked ? "checked" : "unchecked");
+    };
+    const Element tree = toolkit::Column{
+        .children = {Element(
+                         toolkit::TextInput{
+                             .placeholder = "Email",
+                             .padding = 10,
+                             .on_input = [](const std::string&) { return toolkit::Payload(1); }})
+                         .with_id("input"),
+                     check(false), check(true)},
+        .spacing = 20,
+        .padding = 20,
+        .width = toolkit::Length::fill()};
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(theme_name(dark));
+        const Color background = theme(dark).palette.background;
+        Drawn drawn(tree, dark);
+        // The strongest contrast with the background along the widget's middle line, from its
+        // left edge to `until`.
+        auto strongest = [&](const QImage& image, int until) {
+            float most = 1;
+            for (int x = 0; x < std::min(until, image.width()); ++x)
+                most =
+                    std::max(most, toolkit::contrast(color_of(image.pixel(x, image.height() / 2)),
+                                                     background));
+            return most;
+        };
+        QWidget* input = drawn.find("input");
+        ASSERT_NE(input, nullptr);
+        EXPECT_GE(strongest(drawn.image_of(input), 2), 3.0f) << "input border";
+
+        auto* unchecked = drawn.find<QCheckBox>("unchecked");
+        ASSERT_NE(unchecked, nullptr);
+        const QImage plain = drawn.image_of(unchecked);
+        EXPECT_GE(strongest(plain, 12), 3.0f) << "unchecked box";
+
+        drawn.host->activateWindow();
+        for (const char* id : {"unchecked", "checked"}) {
+            SCOPED_TRACE(id);
+            auto* box = drawn.find<QCheckBox>(id);
+            ASSERT_NE(box, nullptr);
+            const QImage before = drawn.image_of(box);
+            box->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(box->hasFocus());
+            QApplication::processEvents();
+            const QImage focused = drawn.image_of(box);
+            // Left of the box, halfway down: where the ring is drawn, only the ring changed, and
+            // it stands out against the background it is drawn on.
+            float ring = 1;
+            int changed_at = -1;
+            for (int x = 0; x < 6; ++x) {
+                const Color was = color_of(before.pixel(x, before.height() / 2));
+                const Color now = color_of(focused.pixel(x, focused.height() / 2));
+                if (toolkit::contrast(was, now) > 1.05f && changed_at < 0) changed_at = x;
+                ring = std::max(ring, toolkit::contrast(now, background));
+            }
+            EXPECT_GE(changed_at, 0) << "no ring";
+            EXPECT_GE(ring, 3.0f);
+            // Between the ring and the box, the background shows.
+            const int gap = 2;
+            EXPECT_LT(
+                toolkit::contrast(color_of(focused.pixel(gap, focused.height() / 2)), background),
+                1.2f);
+            box->clearFocus();
+        }
     }
 }
 

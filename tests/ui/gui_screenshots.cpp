@@ -2,10 +2,12 @@
 // with the real renderer, saves each under build/screenshots/ for review, and checks what the
 // pictures and widgets must show.
 
+#include "core/draft.hpp"
 #include "core/message.hpp"
 #include "core/state.hpp"
 #include "toolkit/qt/runtime.hpp"
 #include "toolkit/qt/widgets.hpp"
+#include "ui/chat.hpp"
 #include "ui/logo.hpp"
 #include "ui/sidebar.hpp"
 #include "ui/views.hpp"
@@ -21,6 +23,10 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTextBoundaryFinder>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -320,6 +326,38 @@ TEST_F(Screens, GalleryOfStylesInBothThemes) {
     }
 }
 
+// No wrapped text runs past its label or its column (a long name inside the sidebar), and a line
+// breaks inside a word only where the word alone is wider than the line: every line but the
+// first starts at a place where Unicode allows a break (after white space, after the slash of a
+// link), or inside a piece between two such places that is wider than the line.
+void expect_words_kept_whole(QWidget* top) {
+    for (const auto* label : top->findChildren<toolkit::qt::LabelWidget*>()) {
+        if (!label->isVisible() || !label->wordWrap()) continue;
+        const QString text = label->text();
+        const std::string name = text.left(40).toStdString();
+        const toolkit::qt::WrappedLines laid = label->lines();
+        EXPECT_LE(laid.width, label->contentsRect().width()) << name;
+        EXPECT_LE(laid.height, label->height() + 0.5) << name;
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+        const QFontMetricsF metrics(label->font());
+        for (std::size_t i = 1; i < laid.lines.size(); ++i) {
+            const int start = laid.lines[i].first;
+            breaks.setPosition(start);
+            if (breaks.isAtBoundary()) continue;
+            const int from = static_cast<int>(breaks.toPreviousBoundary());
+            breaks.setPosition(start);
+            const int to = static_cast<int>(breaks.toNextBoundary());
+            const QString piece = text.mid(from, to - from);
+            EXPECT_GT(metrics.horizontalAdvance(piece.trimmed()), label->contentsRect().width())
+                << name << ": broke " << piece.toStdString();
+        }
+        const int left = label->mapTo(top, QPoint(0, 0)).x();
+        if (left < sidebar_width) {
+            EXPECT_LE(left + label->width(), sidebar_width) << name;
+        }
+    }
+}
+
 // The inbox in the states an agent meets, in both themes and in English and German (whose
 // labels are the longest).
 TEST_F(Screens, InboxStatesInBothThemesAndLanguages) {
@@ -407,20 +445,7 @@ TEST_F(Screens, InboxStatesInBothThemesAndLanguages) {
                     EXPECT_LE(area->height(), label->heightForWidth(area->viewport()->width()))
                         << label->text().left(40).toStdString();
                 }
-                // No text from the service runs past its label: a long word breaks, and the
-                // label stays inside its column (a long name inside the sidebar).
-                for (const auto* label : window.runtime.window()->findChildren<QLabel*>()) {
-                    if (!label->isVisible() || !label->wordWrap()) continue;
-                    const QRect room = label->contentsRect();
-                    const QRect laid = label->fontMetrics().boundingRect(
-                        QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, label->text());
-                    EXPECT_LE(laid.width(), room.width()) << label->text().left(40).toStdString();
-                    const int left = label->mapTo(window.runtime.window(), QPoint(0, 0)).x();
-                    if (left < sidebar_width) {
-                        EXPECT_LE(left + label->width(), sidebar_width)
-                            << label->text().left(40).toStdString();
-                    }
-                }
+                expect_words_kept_whole(window.runtime.window());
             }
         }
     }
@@ -543,75 +568,217 @@ TEST_F(Screens, BelowItsMinimumSizeTheInboxClipsInsteadOfOverlapping) {
     }
 }
 
-// A filter button's label breaks onto a second line only when the four buttons cannot all fit
-// on one line of the sidebar; when they cannot, only labels that must break do, and the row still
-// stays inside the sidebar.
-TEST_F(Screens, FilterLabelsBreakOnlyWhenTheFourCannotFit) {
-    struct Case {
-        const char* name;
-        Lang lang;
-        api::Counts counts;
+const Lang all_languages[] = {Lang::English, Lang::Turkish, Lang::German, Lang::Spanish};
+
+// The four filter buttons, two rows of two in reading order, keep each label and its count on one
+// line inside the sidebar in every language, with counts of three digits; the current filter's
+// button has the primary fill and the others the quiet one.
+TEST_F(Screens, FilterButtonsKeepLabelAndCountOnOneLine) {
+    struct Tab {
+        i18n::Key key;
+        std::uint32_t count;
+        StatusFilter filter;
     };
-    const Case cases[] = {
-        {"English, short counts", Lang::English, {4, 1, 2, 1}},
-        {"English, two-digit counts", Lang::English, {40, 15, 13, 12}},
-        {"Turkish, short counts", Lang::Turkish, {3, 1, 1, 1}},
-        {"German, short counts", Lang::German, {0, 0, 0, 0}},
-        {"Spanish, large counts", Lang::Spanish, {1200, 400, 300, 500}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto ws = test::busy_inbox();
-        ws.counts = c.counts;
-        Still program(workspace(c.lang, ws, AutostartState::Unknown), false);
+    const Tab tabs[] = {{i18n::Key::FilterAll, 400, StatusFilter::All},
+                        {i18n::Key::FilterActive, 150, StatusFilter::Active},
+                        {i18n::Key::FilterWaiting, 130, StatusFilter::Waiting},
+                        {i18n::Key::FilterClosed, 120, StatusFilter::Closed}};
+    for (bool dark : {false, true}) {
+        for (auto lang : all_languages) {
+            const std::string name =
+                std::string("filters-") + theme_word(dark) + "-" + std::string(i18n::code(lang));
+            SCOPED_TRACE(name);
+            auto ws = test::busy_inbox();
+            ws.counts = {.total = 400, .active = 150, .waiting = 130, .closed = 120};
+            ws.filter = StatusFilter::Waiting;
+            Still program(workspace(lang, ws, AutostartState::On), dark);
+            Window window(program);
+            ASSERT_TRUE(window.runtime.screenshot(shot(name)));
+            const QImage image = saved(shot(name));
+            QWidget* top = window.runtime.window();
+            const Theme& t = theme(dark);
+            std::vector<QRect> places;
+            for (const Tab& tab : tabs) {
+                const QString text = QString::fromStdString(std::string(i18n::t(lang, tab.key)) +
+                                                            " " + std::to_string(tab.count));
+                toolkit::qt::LabelWidget* label = nullptr;
+                for (auto* l : top->findChildren<toolkit::qt::LabelWidget*>())
+                    if (l->isVisible() && l->text() == text) label = l;
+                ASSERT_TRUE(label) << text.toStdString();
+                EXPECT_EQ(label->lines().lines.size(), 1u) << text.toStdString();
+                EXPECT_LT(label->height(), 1.5 * label->fontMetrics().lineSpacing())
+                    << text.toStdString();
+                QWidget* button = label->parentWidget();
+                const QRect place(button->mapTo(top, QPoint(0, 0)), button->size());
+                EXPECT_GE(place.left(), 16) << text.toStdString();
+                EXPECT_LE(place.right() + 1, sidebar_width - 16) << text.toStdString();
+                // Beside the label, inside the button: its fill.
+                const auto status = toolkit::ButtonStatus::Active;
+                const auto fill = tab.filter == ws.filter ? primary_button(t, status).background
+                                                          : quiet_button(t, status).background;
+                ASSERT_TRUE(fill);
+                const QColor seen = image.pixelColor(place.left() + 4, place.center().y());
+                EXPECT_TRUE(near(seen, drawn(*fill)))
+                    << text.toStdString() << " " << seen.name().toStdString();
+                places.push_back(place);
+            }
+            // All and Active on the first row, Waiting and Closed on the second.
+            EXPECT_EQ(places[0].top(), places[1].top());
+            EXPECT_LT(places[0].right(), places[1].left());
+            EXPECT_EQ(places[2].top(), places[3].top());
+            EXPECT_LT(places[2].right(), places[3].left());
+            EXPECT_GT(places[2].top(), places[0].bottom());
+        }
+    }
+}
+
+// A thread with long words and emoji (a skin tone, a flag, a family), a row whose name and
+// preview hold emoji.
+Workspace words_and_emoji_inbox() {
+    auto ws = test::busy_inbox();
+    ws.conversations[1].visitor->display_name = "Zo\u00EB \U0001F44B\U0001F3FD";
+    ws.conversations[1].last_message->content =
+        "\U0001F389 Danke! Sch\u00F6ne Gr\u00FC\u00DFe aus K\u00F6ln \U0001F1E9\U0001F1EA";
+    ws.detail->messages[1].content =
+        "Hallo! Meine R\u00FCcksendebest\u00E4tigung ist noch nicht angekommen. Ist die "
+        "R\u00FCcksendung schon abgeschlossen? Die Sendungsverfolgung zeigt "
+        "https://shop.example.com/returns/48-1173/status?token=7f3a9c1e5b2d4f60a8e7c3b1d9f2a6e4";
+    ws.detail->messages[4].content =
+        "Bis morgen \U0001F44B\U0001F3FD \U0001F1E9\U0001F1EA "
+        "\U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F389 Ist meine "
+        "R\u00FCcksendebest\u00E4tigung dann auch abgeschlossen? Gr\u00FC\u00DFe aus "
+        "Donaudampfschifffahrtsgesellschaftskapit\u00E4nsm\u00FCtzenhausen";
+    return ws;
+}
+
+// Emoji draw in colour, not as empty boxes: in a conversation row's name and preview (the
+// notification preview of its last message) and in a bubble.
+TEST_F(Screens, EmojiDrawInColour) {
+    for (bool dark : {false, true}) {
+        const std::string name = std::string("emoji-") + theme_word(dark);
+        SCOPED_TRACE(name);
+        Still program(workspace(Lang::German, words_and_emoji_inbox(), AutostartState::On), dark);
         Window window(program);
-        const std::string labels[] = {
-            std::string(i18n::t(c.lang, i18n::Key::FilterAll)) + " " +
-                std::to_string(c.counts.total),
-            std::string(i18n::t(c.lang, i18n::Key::FilterActive)) + " " +
-                std::to_string(c.counts.active),
-            std::string(i18n::t(c.lang, i18n::Key::FilterWaiting)) + " " +
-                std::to_string(c.counts.waiting),
-            std::string(i18n::t(c.lang, i18n::Key::FilterClosed)) + " " +
-                std::to_string(c.counts.closed),
-        };
-        // One line of each label, the buttons' padding (10 a side) and the spacing (6) between
-        // them, against the row's room: the sidebar less its padding (16 a side).
-        double needed = 3 * 6;
-        int broken = 0, right = 0;
-        // Each button's width on one line and at its longest word, and whether it broke.
-        std::vector<std::tuple<int, int, bool>> buttons;
-        for (const auto& text : labels) {
+        ASSERT_TRUE(window.runtime.screenshot(shot(name)));
+        QWidget* top = window.runtime.window();
+        for (const char* part : {"Zo\u00EB", "Danke!", "Bis morgen"}) {
+            SCOPED_TRACE(part);
             QLabel* label = nullptr;
-            for (auto* l : window.runtime.window()->findChildren<QLabel*>()) {
-                if (l->text() == QString::fromStdString(text)) label = l;
+            for (auto* l : top->findChildren<QLabel*>())
+                if (l->isVisible() && l->text().contains(QString::fromUtf8(part))) label = l;
+            ASSERT_TRUE(label);
+            const QImage image =
+                top->grab(QRect(label->mapTo(top, QPoint(0, 0)), label->size())).toImage();
+            // Warm colours (skin, the flag's red and gold, the party popper) appear nowhere in
+            // the themes' texts and fills: only a colour emoji brings them.
+            int warm = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    const int hue = c.hsvHue();
+                    if ((hue <= 70 || hue >= 340) && c.hsvSaturation() > 100 && c.value() > 120)
+                        ++warm;
+                }
             }
-            ASSERT_TRUE(label) << text;
-            needed += std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text())) + 20;
-            const bool breaks = label->height() > 1.5 * label->fontMetrics().lineSpacing();
-            if (breaks) ++broken;
-            QWidget* button = label->parentWidget();
-            buttons.emplace_back(button->sizeHint().width(), button->minimumSizeHint().width(),
-                                 breaks);
-            right = std::max(
-                right, button->mapTo(window.runtime.window(), QPoint(button->width(), 0)).x());
+            EXPECT_GE(warm, 20);
         }
-        const bool fits = needed <= sidebar_width - 32;
-        if (fits) {
-            EXPECT_EQ(broken, 0) << "needs " << needed;
-        }
-        // A broken label had to break: on one line, beside the other broken ones at their
-        // longest words, the row would not fit.
-        for (std::size_t b = 0; b < buttons.size(); ++b) {
-            if (!std::get<2>(buttons[b])) continue;
-            int row = 3 * 6;
-            for (std::size_t i = 0; i < buttons.size(); ++i) {
-                const auto& [one_line, least, breaks] = buttons[i];
-                row += breaks && i != b ? least : one_line;
+    }
+}
+
+// The inbox at its minimum size and larger, in every language, with and without the side panel:
+// the composer shows its placeholder on one line, the draft's text keeps a readable width (its
+// buttons go below it where the pane is narrow), the side panel's input shows its placeholder
+// whole, every button stays inside its pane, and words are broken only where they must be.
+TEST_F(Screens, AtEverySizeTheComposerDraftAndPanelInputKeepTheirRoom) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1080, 620}, {1180, 780}, {1320, 820}, {1600, 900}};
+    const std::optional<PanelKind> panels[] = {std::nullopt, PanelKind::TeamChat, PanelKind::Notes};
+    const auto ws_shown = words_and_emoji_inbox();
+    const auto draft_text = QString::fromStdString(draft(ws_shown)->text);
+    for (bool dark : {false, true}) {
+        for (auto lang : all_languages) {
+            for (const Size& size : sizes) {
+                const bool smallest = size.width == 1080;
+                // The dark theme only where a screenshot is taken: the layout is the same.
+                if (dark && !smallest) continue;
+                for (const auto& panel : panels) {
+                    const std::string panel_name = !panel                          ? ""
+                                                   : *panel == PanelKind::TeamChat ? "-team-chat"
+                                                                                   : "-notes";
+                    const std::string name = std::string("inbox-minimum") + panel_name + "-" +
+                                             theme_word(dark) + "-" + std::string(i18n::code(lang));
+                    SCOPED_TRACE(name + " at " + std::to_string(size.width) + "x" +
+                                 std::to_string(size.height));
+                    auto ws = ws_shown;
+                    ws.panel = panel;
+                    Still program(workspace(lang, ws, AutostartState::On), dark);
+                    Window window(program);
+                    QWidget* top = window.runtime.window();
+                    top->resize(size.width, size.height);
+                    window.runtime.process_events();
+                    ASSERT_EQ(top->width(), size.width);
+                    if (smallest) {
+                        ASSERT_TRUE(window.runtime.screenshot(shot(name)));
+                    }
+
+                    auto right_of = [&](QWidget* w) {
+                        return w->mapTo(top, QPoint(w->width(), 0)).x();
+                    };
+                    QWidget* chat = window.runtime.find(chat_pane_id);
+                    ASSERT_TRUE(chat);
+                    auto* editor = window.runtime.find_as<QTextEdit>(composer_id);
+                    ASSERT_TRUE(editor);
+                    const qreal words =
+                        QFontMetricsF(editor->font()).horizontalAdvance(editor->placeholderText());
+                    EXPECT_GE(editor->viewport()->width(), std::ceil(words))
+                        << "composer placeholder cut or wrapped";
+                    for (const char* id : {attach_button_id, send_button_id}) {
+                        QWidget* button = window.runtime.find(id);
+                        ASSERT_TRUE(button) << id;
+                        EXPECT_LE(right_of(button), right_of(chat)) << id;
+                    }
+
+                    toolkit::qt::LabelWidget* draft_label = nullptr;
+                    for (auto* l : top->findChildren<toolkit::qt::LabelWidget*>())
+                        if (l->isVisible() && l->text() == draft_text) draft_label = l;
+                    ASSERT_TRUE(draft_label);
+                    EXPECT_GE(draft_label->width(), 240) << "the draft is squeezed";
+                    for (auto key : {i18n::Key::HideDraft, i18n::Key::UseDraft}) {
+                        const QString text = QString::fromUtf8(i18n::t(lang, key).data());
+                        for (auto* l : top->findChildren<QLabel*>()) {
+                            if (!l->isVisible() || l->text() != text) continue;
+                            EXPECT_LE(right_of(l->parentWidget()), right_of(chat) - 16)
+                                << text.toStdString();
+                            EXPECT_LT(l->height(), 1.5 * l->fontMetrics().lineSpacing());
+                        }
+                    }
+
+                    if (panel) {
+                        auto* input = window.runtime.find_as<QLineEdit>("side-input");
+                        ASSERT_TRUE(input);
+                        QStyleOptionFrame option;
+                        option.initFrom(input);
+                        option.rect = input->rect();
+                        option.lineWidth = input->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
+                                                                       &option, input);
+                        const QRect contents = input->style()->subElementRect(
+                            QStyle::SE_LineEditContents, &option, input);
+                        const QMargins margins = input->textMargins();
+                        // A line edit keeps 2 pixels on each side of its text.
+                        const int room = contents.width() - margins.left() - margins.right() - 4;
+                        const qreal placeholder = QFontMetricsF(input->font())
+                                                      .horizontalAdvance(input->placeholderText());
+                        EXPECT_GE(room, std::ceil(placeholder)) << "side input placeholder cut";
+                        QWidget* add = window.runtime.find("side-add");
+                        ASSERT_TRUE(add);
+                        EXPECT_LE(right_of(add), top->width());
+                    }
+                    expect_words_kept_whole(top);
+                }
             }
-            EXPECT_GT(row, sidebar_width - 32) << labels[b] << " broke with room on one line";
         }
-        EXPECT_LE(right, sidebar_width - 16);
     }
 }
 

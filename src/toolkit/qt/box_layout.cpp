@@ -31,6 +31,97 @@ void BoxLayout::clear() {
     packed_ = false;
 }
 
+void BoxLayout::set_stacking(bool stacking) {
+    if (stacking == stacking_) return;
+    stacking_ = stacking;
+    invalidate();
+}
+
+bool BoxLayout::hasHeightForWidth() const {
+    // A stacking row is taller when it stacks, so its parent must ask at each width.
+    return stacking_ || QBoxLayout::hasHeightForWidth();
+}
+
+QSize BoxLayout::minimumSize() const {
+    const QSize whole = QBoxLayout::minimumSize();
+    if (!stacking_) return whole;
+    // Narrow enough to stack: the widest of the first child and the others side by side.
+    int first = -1, rest = 0, shown = 0;
+    for (int i = 0; i < count(); ++i) {
+        const QLayoutItem* item = itemAt(i);
+        if (item->isEmpty()) continue;
+        const int least = item->minimumSize().width();
+        if (first < 0) {
+            first = least;
+        } else {
+            rest += least + (shown > 1 ? spacing() : 0);
+        }
+        ++shown;
+    }
+    const QMargins m = contentsMargins();
+    return {std::min(whole.width(), std::max(first, rest) + m.left() + m.right()), whole.height()};
+}
+
+bool BoxLayout::stacks(int width) const {
+    if (!stacking_) return false;
+    const QMargins margins = contentsMargins();
+    int least = 0, shown = 0;
+    for (int i = 0; i < count(); ++i) {
+        const QLayoutItem* item = itemAt(i);
+        if (item->isEmpty()) continue;
+        least += std::min(item->minimumSize().width(), item->sizeHint().width());
+        ++shown;
+    }
+    if (shown < 2) return false;
+    return least + spacing() * (shown - 1) > width - margins.left() - margins.right();
+}
+
+int BoxLayout::stacked(const QRect& rect, bool apply) const {
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    auto height_at = [](const QLayoutItem* item, int w) {
+        return item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
+    };
+    std::vector<QLayoutItem*> rest;
+    QLayoutItem* first = nullptr;
+    for (int i = 0; i < count(); ++i) {
+        QLayoutItem* item = itemAt(i);
+        if (item->isEmpty()) continue;
+        if (!first) {
+            first = item;
+        } else {
+            rest.push_back(item);
+        }
+    }
+    const int top = height_at(first, area.width());
+    if (apply) first->setGeometry(QRect(area.left(), area.top(), area.width(), top));
+    // The others at their natural widths, or their least when even those do not fit.
+    int natural = 0;
+    for (const QLayoutItem* item : rest)
+        natural += item->sizeHint().width();
+    const int gaps = spacing() * static_cast<int>(rest.size() - 1);
+    const bool roomy = natural + gaps <= area.width();
+    std::vector<int> widths;
+    int total = gaps;
+    for (const QLayoutItem* item : rest) {
+        widths.push_back(roomy ? item->sizeHint().width()
+                               : std::min(item->minimumSize().width(), item->sizeHint().width()));
+        total += widths.back();
+    }
+    int line = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        line = std::max(line, height_at(rest[i], widths[i]));
+    if (apply) {
+        const int y = area.top() + top + spacing();
+        int x = std::max(area.left(), area.right() + 1 - total);
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            rest[i]->setGeometry(QRect(x, y, widths[i], line));
+            x += widths[i] + spacing();
+        }
+    }
+    const QMargins m = contentsMargins();
+    return m.top() + top + spacing() + line + m.bottom();
+}
+
 void BoxLayout::invalidate() {
     cached_width_ = -1;
     QBoxLayout::invalidate();
@@ -92,6 +183,11 @@ bool BoxLayout::shortened(int width, std::vector<int>& widths) const {
 
 int BoxLayout::heightForWidth(int width) const {
     if (width == cached_width_) return cached_height_;
+    if (stacks(width)) {
+        cached_width_ = width;
+        cached_height_ = stacked(QRect(0, 0, width, 0), false);
+        return cached_height_;
+    }
     std::vector<int> widths;
     if (!hasHeightForWidth() || !shortened(width, widths)) {
         return QBoxLayout::heightForWidth(width);
@@ -111,6 +207,7 @@ int BoxLayout::heightForWidth(int width) const {
 }
 
 int BoxLayout::minimumHeightForWidth(int width) const {
+    if (stacks(width)) return heightForWidth(width);
     std::vector<int> widths;
     if (!hasHeightForWidth() || !shortened(width, widths)) {
         return QBoxLayout::minimumHeightForWidth(width);
@@ -119,6 +216,11 @@ int BoxLayout::minimumHeightForWidth(int width) const {
 }
 
 void BoxLayout::setGeometry(const QRect& rect) {
+    if (stacks(rect.width())) {
+        QLayout::setGeometry(rect);
+        stacked(rect, true);
+        return;
+    }
     std::vector<int> widths;
     if (!shortened(rect.width(), widths)) {
         QBoxLayout::setGeometry(rect);

@@ -10,7 +10,8 @@
 // that must break onto a second line do, where Qt would narrow every child alike and break them
 // all. With too little even for every child's minimum, the children keep their minimums and the
 // last ones are cut off at the row's end, so that none covers another. With room enough, Qt lays
-// the row out.
+// the row out. A stacking row short of even its children's minimums puts the first child on a
+// line of its own instead, and the others below it at the end.
 
 #include <QBoxLayout>
 #include <QVBoxLayout>
@@ -31,13 +32,23 @@ public:
 
     void set_packed(bool packed);
     void clear();
+    // A row that stacks: see `Row::stack`.
+    void set_stacking(bool stacking);
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override;
 
 private:
+    // Whether a stacking row is too narrow at `width` for its children's least widths side by
+    // side; it then lays them out on two lines.
+    bool stacks(int width) const;
+    // The height of the two lines at `width`, margins included; places the items when `apply`.
+    int stacked(const QRect& rect, bool apply) const;
     // The width of each item when the row is `width` wide and short of room, or false when Qt's
     // own distribution applies.
     bool shortened(int width, std::vector<int>& widths) const;
 
     bool packed_ = false;
+    bool stacking_ = false;
     // The last height worked out for a short row, by width.
     mutable int cached_width_ = -1;
     mutable int cached_height_ = 0;

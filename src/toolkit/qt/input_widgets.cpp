@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOption>
+#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -31,40 +33,47 @@ QString padding_css(const Padding& p) {
 }
 
 // The frame of inputs and editors: one sheet on the widget itself (never on a parent, so the
-// rest of the tree keeps the plain, fast style).
+// rest of the tree keeps the plain, fast style). The text colours go into the palette instead:
+// a sheet's text colour would also set the placeholder's, at half its alpha, too faint to read.
 QString input_sheet(const char* type, const InputColors& c, const Padding& padding) {
-    return QStringLiteral("%1{background:%2;color:%3;border:1px solid %4;border-radius:8px;%5"
-                          "selection-background-color:%6;selection-color:%7}"
-                          "%1:focus{border-color:%8}"
-                          // Read only: muted, and no focus colour even while focused.
-                          "%1[readOnly=\"true\"],%1[readOnly=\"true\"]:focus{color:%9;"
-                          "border-color:%4}")
-        .arg(QLatin1String(type), css(c.background), css(c.text), css(c.border),
-             padding_css(padding), css(c.selection), css(c.selection_text), css(c.focus),
-             css(c.placeholder));
+    return QStringLiteral("%1{background:%2;border:1px solid %3;border-radius:8px;%4"
+                          "selection-background-color:%5;selection-color:%6}"
+                          "%1:focus{border-color:%7}"
+                          // Read only: no focus colour even while focused.
+                          "%1[readOnly=\"true\"],%1[readOnly=\"true\"]:focus{border-color:%3}")
+        .arg(QLatin1String(type), css(c.background), css(c.outline), padding_css(padding),
+             css(c.selection), css(c.selection_text), css(c.focus));
 }
 
-// Gives an input or editor of Qt class `type` its sheet and placeholder colour unless it
-// already shows this look; returns whether it changed.
-bool apply_look(QWidget* input, const char* type, std::optional<InputLook>& shown,
+// The text and placeholder colours of an input or editor; read only, its text is muted.
+void apply_text_colors(QWidget* input, const InputColors& colors, bool read_only) {
+    QPalette palette = input->palette();
+    palette.setColor(QPalette::Text, to_qcolor(read_only ? colors.placeholder : colors.text));
+    palette.setColor(QPalette::PlaceholderText, to_qcolor(colors.placeholder));
+    if (palette != input->palette()) input->setPalette(palette);
+}
+
+// Gives an input or editor of Qt class `type` its sheet and text colours unless it already shows
+// this look; returns whether it changed.
+template <class Input>
+bool apply_look(Input* input, const char* type, std::optional<InputLook>& shown,
                 const InputColors& colors, const Padding& padding) {
     const InputLook look{colors, padding};
     if (shown == look) return false;
     shown = look;
     input->setStyleSheet(input_sheet(type, colors, padding));
-    QPalette palette = input->palette();
-    palette.setColor(QPalette::PlaceholderText, to_qcolor(colors.placeholder));
-    input->setPalette(palette);
+    apply_text_colors(input, colors, input->isReadOnly());
     return true;
 }
 
 // The sheet's [readOnly="true"] rule takes effect only when the widget is polished again.
 template <class Input>
-void set_read_only(Input* input, bool read_only) {
+void set_read_only(Input* input, bool read_only, const std::optional<InputLook>& look) {
     if (input->isReadOnly() == read_only) return;
     input->setReadOnly(read_only);
     input->style()->unpolish(input);
     input->style()->polish(input);
+    if (look) apply_text_colors(input, look->first, read_only);
 }
 
 } // namespace
@@ -93,11 +102,33 @@ void LineEditWidget::set_handlers(std::function<Payload(const std::string&)> on_
                                   std::optional<Payload> on_submit) {
     on_input_ = std::move(on_input);
     on_submit_ = std::move(on_submit);
-    set_read_only(this, !on_input_);
+    set_read_only(this, !on_input_, look_);
 }
 
 void LineEditWidget::set_look(const InputColors& colors, const Padding& padding) {
-    apply_look(this, "QLineEdit", look_, colors, padding);
+    if (apply_look(this, "QLineEdit", look_, colors, padding)) updateGeometry();
+}
+
+QSize LineEditWidget::minimumSizeHint() const {
+    const QSize least = QLineEdit::minimumSizeHint();
+    if (placeholderText().isEmpty()) return least;
+    // What lies around the text: the frame and padding the style takes, the text margins and
+    // the line edit's own margin of 2 on each side.
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    option.rect = rect();
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const QMargins text = textMargins();
+    const int chrome = width() - contents.width() + text.left() + text.right() + 2 * 2;
+    const qreal words = QFontMetricsF(font()).horizontalAdvance(placeholderText());
+    return {std::max(least.width(), static_cast<int>(std::ceil(words)) + chrome + 1),
+            least.height()};
+}
+
+QSize LineEditWidget::sizeHint() const {
+    const QSize hint = QLineEdit::sizeHint();
+    return {std::max(hint.width(), minimumSizeHint().width()), hint.height()};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,7 +194,7 @@ void EditorWidget::set_handlers(
     std::function<std::optional<Payload>(const KeyPress&)> key_binding) {
     on_action_ = std::move(on_action);
     key_binding_ = std::move(key_binding);
-    set_read_only(this, !on_action_);
+    set_read_only(this, !on_action_, look_);
 }
 
 void EditorWidget::set_heights(float min_height, float max_height) {
@@ -174,7 +205,27 @@ void EditorWidget::set_heights(float min_height, float max_height) {
 }
 
 void EditorWidget::set_look(const InputColors& colors, const Padding& padding) {
-    if (apply_look(this, "QTextEdit", look_, colors, padding)) fit_height();
+    if (apply_look(this, "QTextEdit", look_, colors, padding)) {
+        fit_height();
+        updateGeometry();
+    }
+}
+
+QSize EditorWidget::minimumSizeHint() const {
+    const QSize least = QTextEdit::minimumSizeHint();
+    if (placeholderText().isEmpty()) return least;
+    // The frame and the padding around the viewport, where the placeholder is drawn.
+    const Padding padding = look_ ? look_->second : Padding{};
+    const int chrome = 2 * frameWidth() + static_cast<int>(std::lround(padding.left)) +
+                       static_cast<int>(std::lround(padding.right));
+    const qreal words = QFontMetricsF(font()).horizontalAdvance(placeholderText());
+    return {std::max(least.width(), static_cast<int>(std::ceil(words)) + chrome + 1),
+            least.height()};
+}
+
+QSize EditorWidget::sizeHint() const {
+    const QSize hint = QTextEdit::sizeHint();
+    return {std::max(hint.width(), minimumSizeHint().width()), hint.height()};
 }
 
 void EditorWidget::fit_height() {
@@ -239,39 +290,46 @@ void CheckWidget::set_colors(const InputColors& colors) {
 namespace {
 constexpr int check_box = 16;
 constexpr int check_gap = 8;
+// Room around the box for the focus ring (2 wide) and a gap of the background between the two,
+// so the ring stands out against the background also beside a checked box's fill.
+constexpr int check_margin = 3;
 } // namespace
 
 QSize CheckWidget::sizeHint() const {
     const QFontMetrics metrics = fontMetrics();
     const int label_width = text().isEmpty() ? 0 : check_gap + metrics.horizontalAdvance(text());
-    return {check_box + label_width + 1, std::max(check_box + 2, metrics.height())};
+    return {check_margin + check_box + label_width + 1,
+            std::max(check_box + 2 * check_margin, metrics.height())};
 }
 
 void CheckWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) painter.setOpacity(0.5);
-    const QRectF box(0.5, (height() - check_box) / 2.0 + 0.5, check_box - 1, check_box - 1);
-    const QPainterPath path = rounded_path(box, Radius(4));
+    // On whole pixels, so that outline and ring are drawn at their full colour, not blurred.
+    const QRectF box(check_margin, (height() - check_box) / 2, check_box, check_box);
     if (isChecked()) {
-        painter.fillPath(path, to_qcolor(colors_.focus));
+        painter.fillPath(rounded_path(box, Radius(4)), to_qcolor(colors_.focus));
         QPen pen(to_qcolor(colors_.on_focus), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter.setPen(pen);
         const QPointF o = box.topLeft();
-        const QPointF mark[] = {o + QPointF(3.5, 7.5), o + QPointF(6.5, 10.5),
-                                o + QPointF(11.5, 4.5)};
+        const QPointF mark[] = {o + QPointF(4, 8), o + QPointF(7, 11), o + QPointF(12, 5)};
         painter.drawPolyline(mark, 3);
     } else {
+        constexpr qreal pen = 1.5;
+        const QPainterPath path =
+            rounded_path(box.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), Radius(4));
         painter.fillPath(path, to_qcolor(colors_.background));
-        painter.strokePath(path, QPen(to_qcolor(colors_.border.with_alpha(1)), 1.5));
+        painter.strokePath(path, QPen(to_qcolor(colors_.outline), pen));
     }
     if (hasFocus()) {
-        painter.strokePath(rounded_path(box.adjusted(-1.5, -1.5, 1.5, 1.5), Radius(5)),
-                           QPen(to_qcolor(colors_.focus), 1));
+        painter.strokePath(rounded_path(box.adjusted(-2, -2, 2, 2), Radius(6)),
+                           QPen(to_qcolor(colors_.focus.with_alpha(1)), 2));
     }
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRectF(check_box + check_gap, 0, width() - check_box - check_gap, height()),
-                     Qt::AlignVCenter | Qt::AlignLeft, text());
+    const int left = check_margin + check_box + check_gap;
+    painter.drawText(QRectF(left, 0, width() - left, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     text());
 }
 
 } // namespace bv::toolkit::qt

@@ -36,7 +36,7 @@ struct Node {
     Qt::Alignment alignment{};
     // The sizes last applied to the widget.
     std::optional<Length> width, height;
-    std::optional<float> max_width, max_height;
+    std::optional<float> max_width, max_height, min_width;
     std::optional<Padding> padding;
     std::optional<float> spacing;
     // The plain style functions whose looks were last applied. A rebuild that names the same

@@ -83,7 +83,7 @@ std::string_view one_line(std::string_view text) {
 
 // Applies lengths and limits to the widget, touching Qt only for what changed.
 void apply_size(Node& node, Length width, Length height, std::optional<float> max_width = {},
-                std::optional<float> max_height = {}) {
+                std::optional<float> max_height = {}, std::optional<float> min_width = {}) {
     QWidget* w = node.widget;
     if (node.width != width || node.height != height) {
         QSizePolicy policy = w->sizePolicy();
@@ -91,11 +91,11 @@ void apply_size(Node& node, Length width, Length height, std::optional<float> ma
         policy.setVerticalPolicy(policy_of(height));
         w->setSizePolicy(policy);
     }
-    if (node.width != width || node.max_width != max_width) {
+    if (node.width != width || node.max_width != max_width || node.min_width != min_width) {
         if (width.kind == Length::Kind::Fixed) {
             w->setFixedWidth(px(max_width ? std::min(width.value, *max_width) : width.value));
         } else {
-            w->setMinimumWidth(0);
+            w->setMinimumWidth(min_width ? px(*min_width) : 0);
             w->setMaximumWidth(max_width ? px(*max_width) : QWIDGETSIZE_MAX);
         }
     }
@@ -111,6 +111,7 @@ void apply_size(Node& node, Length width, Length height, std::optional<float> ma
     node.height = height;
     node.max_width = max_width;
     node.max_height = max_height;
+    node.min_width = min_width;
 }
 
 void apply_padding(Node& node, QLayout* layout, const Padding& padding) {
@@ -310,6 +311,7 @@ void Renderer::update(Node& node, const Element& element) {
                 if constexpr (is_column) {
                     sync_children(node, layout, n.children, Qt::Vertical, n.align_x);
                 } else {
+                    layout->set_stacking(n.stack);
                     sync_children(node, layout, n.children, Qt::Horizontal, n.align_y);
                 }
             } else if constexpr (std::is_same_v<T, WrapRow>) {
@@ -319,7 +321,7 @@ void Renderer::update(Node& node, const Element& element) {
                 sync_children(node, layout, n.children, Qt::Horizontal, Align::Start);
             } else if constexpr (std::is_same_v<T, Container>) {
                 auto* box = static_cast<BoxWidget*>(widget);
-                apply_size(node, n.width, n.height, n.max_width, n.max_height);
+                apply_size(node, n.width, n.height, n.max_width, n.max_height, n.min_width);
                 apply_padding(node, node.layout, n.padding);
                 box->set_style(n.style ? std::optional(n.style(theme)) : std::nullopt);
                 sync_child(node, *n.child, n.align_x, n.align_y);
@@ -411,7 +413,10 @@ void Renderer::update(Node& node, const Element& element) {
                 input->set_look(colors_, n.padding);
                 apply_font(input, input->size, n.size);
                 const QString placeholder = to_qstring(n.placeholder);
-                if (input->placeholderText() != placeholder) input->setPlaceholderText(placeholder);
+                if (input->placeholderText() != placeholder) {
+                    input->setPlaceholderText(placeholder);
+                    input->updateGeometry(); // its least width is the placeholder's
+                }
                 const auto mode = n.secure ? QLineEdit::Password : QLineEdit::Normal;
                 if (input->echoMode() != mode) input->setEchoMode(mode);
                 input->set_handlers(n.on_input, n.on_submit);
@@ -423,6 +428,7 @@ void Renderer::update(Node& node, const Element& element) {
                 const QString placeholder = to_qstring(n.placeholder);
                 if (editor->placeholderText() != placeholder) {
                     editor->setPlaceholderText(placeholder);
+                    editor->updateGeometry(); // its least width is the placeholder's
                 }
                 editor->set_handlers(n.on_action, n.key_binding);
                 editor->set_content(n.content);

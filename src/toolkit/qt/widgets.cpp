@@ -46,14 +46,19 @@ QFont font_of_size(std::optional<float> size, bool bold) {
 
 InputColors input_colors(const Theme& theme) {
     const auto& bg = theme.extended.background;
-    return {bg.base.color,
-            bg.base.text,
-            faded(bg.base.text, bg.base.color, 0.45f),
-            bg.strong.color,
-            theme.palette.primary,
-            theme.extended.primary.weak.color,
-            theme.extended.primary.weak.text,
-            theme.extended.primary.base.text};
+    // Opaque, so that the outline keeps its contrast whatever it is drawn over.
+    const float outline_alpha = faded(bg.base.text, bg.base.color, 0.3f, control_contrast).a;
+    InputColors colors;
+    colors.background = bg.base.color;
+    colors.text = bg.base.text;
+    colors.placeholder = faded(bg.base.text, bg.base.color, 0.45f);
+    colors.border = bg.strong.color;
+    colors.outline = mix(bg.base.color, bg.base.text, outline_alpha);
+    colors.focus = theme.palette.primary;
+    colors.selection = theme.extended.primary.weak.color;
+    colors.selection_text = theme.extended.primary.weak.text;
+    colors.on_focus = theme.extended.primary.base.text;
+    return colors;
 }
 
 namespace {

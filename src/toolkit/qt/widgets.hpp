@@ -14,12 +14,15 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace bv::toolkit::qt {
 
@@ -29,14 +32,21 @@ using Emit = std::function<void(Payload)>;
 // shows on one line; beyond it the text is cut and ends in "…".
 inline constexpr std::size_t one_line_limit = 4096;
 
+// The widest word, in ems of its font, that a wrapped text keeps room for on one line; a longer
+// one (a link) may be broken where a layout is short of room.
+inline constexpr int unbroken_word_ems = 10;
+
 // Pixel size of text without a size of its own.
 inline constexpr float default_text_size = 14;
 
 QFont font_of_size(std::optional<float> size, bool bold = false);
 
-// Colours the default styles of inputs, editors, check boxes and scroll bars use.
+// Colours the default styles of inputs, editors, check boxes and scroll bars use. The outline of
+// inputs, editors and check boxes stands out from the background as a control must (3:1); the
+// softer border colour is for the scroll bars' handles.
 struct InputColors {
-    Color background, text, placeholder, border, focus, selection, selection_text, on_focus;
+    Color background, text, placeholder, border, outline, focus, selection, selection_text,
+        on_focus;
     friend bool operator==(const InputColors&, const InputColors&) = default;
 };
 InputColors input_colors(const Theme& theme);
@@ -87,8 +97,20 @@ private:
     std::optional<ButtonStatus> shown_status_;
 };
 
+// How a wrapped text breaks into lines: at word boundaries, and inside a word only where the
+// word alone is wider than the line (a link), never inside an accented letter, an emoji sequence
+// or a flag. Each line's start and length in UTF-16 units; `width` is the widest line's.
+struct WrappedLines {
+    std::vector<std::pair<int, int>> lines;
+    qreal width = 0, height = 0;
+};
+// `text` laid out in `font` at most `width` wide (negative: no limit, one line per paragraph).
+WrappedLines wrap_lines(const QString& text, const QFont& font, qreal width);
+
 // A text. Its natural width is its longest line unwrapped; given less, it wraps (when allowed)
 // and asks for the height of the wrapped lines, or, elided, stays on one line cut with "…".
+// Wrapped text is laid out by the toolkit (see `wrap_lines`), not by QLabel, whose word wrap
+// never breaks a word that is wider than the line.
 class LabelWidget : public QLabel {
     Q_OBJECT
 public:
@@ -111,6 +133,8 @@ public:
     // wrapping changes.
     int heightForWidth(int width) const override;
     void forget_metrics();
+    // The lines of the text at the label's present width, as drawn.
+    WrappedLines lines() const;
     // What was last applied, so unchanged texts cost no call into Qt.
     std::string content;
     std::optional<Color> color;
@@ -128,6 +152,15 @@ private:
     mutable std::array<std::pair<int, int>, 4> heights_{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
     mutable std::size_t next_height_ = 0;
     mutable std::optional<QSize> size_hint_;
+    mutable std::optional<QSize> minimum_hint_;
+    // The wrapped text as last drawn, with the width and alignment it was laid out for.
+    struct Drawn {
+        int width = 0;
+        int alignment = 0;
+        std::unique_ptr<QTextLayout> layout;
+        qreal height = 0;
+    };
+    mutable std::optional<Drawn> drawn_;
     bool elide_ = false;
     int kept_ = 0;
 };
@@ -142,6 +175,9 @@ public:
     void set_handlers(std::function<Payload(const std::string&)> on_input,
                       std::optional<Payload> on_submit);
     void set_look(const InputColors& colors, const Padding& padding);
+    // At least as wide as its placeholder, which it shows whole.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
     std::optional<float> size;
 
 private:
@@ -164,6 +200,9 @@ public:
                       std::function<std::optional<Payload>(const KeyPress&)> key_binding);
     void set_heights(float min_height, float max_height);
     void set_look(const InputColors& colors, const Padding& padding);
+    // At least as wide as its placeholder, which it shows on one line.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
     std::optional<float> size;
 
 protected:
