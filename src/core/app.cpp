@@ -147,6 +147,9 @@ Task apply(App& app, Message::SignedIn m) {
 Task apply(App& app, Message::SignOut) {
     return session::sign_out(app);
 }
+Task apply(App& app, Message::SignedOut m) {
+    return session::signed_out(app, m);
+}
 Task apply(App& app, Message::CloseRequested m) {
     return session::close_requested(app, m);
 }

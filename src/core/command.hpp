@@ -36,7 +36,7 @@ struct StoreToken {
     friend bool operator==(const StoreToken&, const StoreToken&) = default;
 };
 
-// Deletes the stored token on sign-out, on the blocking pool; ends in Message::Noop.
+// Deletes the stored token on sign-out, on the blocking pool; ends in Message::SignedOut.
 struct ClearToken {
     friend bool operator==(const ClearToken&, const ClearToken&) = default;
 };

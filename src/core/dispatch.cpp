@@ -12,7 +12,8 @@ Scope scope(const Message& message) {
                 return m.result ? Scope::Anywhere : Scope::SignIn;
             } else if constexpr (std::is_same_v<M, Message::EmailChanged> ||
                                  std::is_same_v<M, Message::PasswordChanged> ||
-                                 std::is_same_v<M, Message::SubmitSignIn>) {
+                                 std::is_same_v<M, Message::SubmitSignIn> ||
+                                 std::is_same_v<M, Message::SignedOut>) {
                 return Scope::SignIn;
             } else if constexpr (std::is_same_v<M, Message::Restored> ||
                                  std::is_same_v<M, Message::SignOut> ||

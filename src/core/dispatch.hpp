@@ -12,7 +12,8 @@ enum class Scope {
 };
 
 // A failed sign-in belongs to the card; a successful one opens the inbox from wherever it
-// arrives. Copying a message writes the clipboard on any screen (its arm checks the screen).
+// arrives. Copying a message writes the clipboard on any screen (its arm checks the screen). The
+// end of a sign-out speaks to the card that the sign-out showed.
 Scope scope(const Message& message);
 
 } // namespace bv

@@ -38,9 +38,11 @@ inline constexpr bool is_alternative<T, std::variant<A...>> = (std::is_same_v<T,
 } // namespace detail
 
 struct Message {
-    // 0: the stored session checked at start; none when no token is stored.
+    // 0: the stored session checked at start; none when no token is stored, or when the keychain
+    // did not answer in time (then `keychain_timed_out`).
     struct Restored {
         std::optional<api::Result<api::Session>> result;
+        bool keychain_timed_out = false;
         friend bool operator==(const Restored&, const Restored&) = default;
     };
     // 1
@@ -258,6 +260,12 @@ struct Message {
         std::optional<api::ApiError> error;
         friend bool operator==(const MarkedRead&, const MarkedRead&) = default;
     };
+    // 43: the end of the sign-out's deletion of the stored token; `token_kept` when the keychain
+    // refused it or did not answer in time.
+    struct SignedOut {
+        bool token_kept = false;
+        friend bool operator==(const SignedOut&, const SignedOut&) = default;
+    };
 
     using Value =
         std::variant<Restored, EmailChanged, PasswordChanged, SubmitSignIn, SignedIn, SignOut,
@@ -266,7 +274,8 @@ struct Message {
                      RemovePending, PreviewLoaded, UseDraft, HideDraft, TogglePanel, TeamLoaded,
                      SideInput, SubmitSide, SidePosted, ToggleTranslation, Translated, Sent,
                      CopyMessage, Realtime, Tick, WindowFocused, Appearance, CloseRequested,
-                     CreateTray, Tray, Autostart, SetAutostart, Quit, Noop, MarkedRead>;
+                     CreateTray, Tray, Autostart, SetAutostart, Quit, Noop, MarkedRead,
+                     SignedOut>;
 
     Value value;
 
@@ -275,7 +284,7 @@ struct Message {
     requires detail::is_alternative<T, Value> Message(T variant)
         : value(std::move(variant)) {} // NOLINT: every variant is a Message
 
-    // The variant's position in the table, 0 to 42.
+    // The variant's position in the table, 0 to 43.
     std::size_t tag() const { return value.index(); }
     template <class T>
     bool is() const {
@@ -289,7 +298,7 @@ struct Message {
     friend bool operator==(const Message&, const Message&) = default;
 };
 
-static_assert(std::variant_size_v<Message::Value> == 43);
+static_assert(std::variant_size_v<Message::Value> == 44);
 
 // The answer of a call made for a signed-in session, as the effect runner hands it back: the
 // token the call carried, and its message. `App::answer` applies it.

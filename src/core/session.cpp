@@ -44,7 +44,12 @@ Task focus_card(const Login& login) {
 }
 
 Task restored(App& app, Message::Restored message) {
-    if (!message.result) return show_card(app);
+    // A keychain that does not answer keeps the start waiting no longer: the card says why the
+    // agent has to sign in, and the token, if any, stays for the next start.
+    if (!message.result)
+        return show_card(app, message.keychain_timed_out
+                                  ? std::optional(i18n::Key::KeychainTimedOut)
+                                  : std::nullopt);
     if (*message.result) return app.enter(std::move(**message.result));
     const auto error = message.result->error();
     auto focus = show_card(app, error_key(error));
@@ -100,6 +105,16 @@ Task signed_in(App& app, Message::SignedIn message) {
 Task sign_out(App& app) {
     auto focus = show_card(app);
     return batch({perform(command::ClearToken{}), std::move(focus)});
+}
+
+Task signed_out(App& app, Message::SignedOut message) {
+    auto* login = app.screen.login();
+    // The next start will not restore the kept token (the effect runner noted the sign-out in the
+    // program's settings), but the agent is told that it is still in the keychain. A card already
+    // signing in again has moved on.
+    if (!message.token_kept || login->busy) return Task::none();
+    login->error = i18n::Key::TokenNotDeleted;
+    return Task::none();
 }
 
 Task close_requested(const App& app, Message::CloseRequested) {

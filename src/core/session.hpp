@@ -28,6 +28,7 @@ toolkit::Task password_changed(App& app, Message::PasswordChanged message);
 toolkit::Task submit_sign_in(App& app);
 toolkit::Task signed_in(App& app, Message::SignedIn message);
 toolkit::Task sign_out(App& app);
+toolkit::Task signed_out(App& app, Message::SignedOut message);
 toolkit::Task close_requested(const App& app, Message::CloseRequested message);
 
 } // namespace bv::session

@@ -135,6 +135,20 @@ constexpr std::array<Row, key_count> table{{
     {Key::StartAtLogin,
      {"Start at login", "Oturum açılınca başlat", "Bei der Anmeldung starten",
       "Abrir al iniciar sesión"}},
+    {Key::TokenNotDeleted,
+     {"Signed out, but the saved session couldn't be deleted from the keychain. It won't be used "
+      "again.",
+      "Çıkış yapıldı, ancak kayıtlı oturum anahtar zincirinden silinemedi. Bir daha "
+      "kullanılmayacak.",
+      "Abgemeldet, aber die gespeicherte Sitzung konnte nicht aus dem Schlüsselbund gelöscht "
+      "werden. Sie wird nicht mehr verwendet.",
+      "Sesión cerrada, pero no se pudo borrar la sesión guardada del llavero. No se volverá a "
+      "usar."}},
+    {Key::KeychainTimedOut,
+     {"The keychain didn't respond in time. Please sign in.",
+      "Anahtar zinciri zamanında yanıt vermedi. Lütfen giriş yapın.",
+      "Der Schlüsselbund hat nicht rechtzeitig geantwortet. Bitte anmelden.",
+      "El llavero no respondió a tiempo. Inicia sesión."}},
 }};
 
 // A row out of place would silently show one control's label on another.
@@ -144,7 +158,7 @@ constexpr bool rows_in_key_order() {
     return true;
 }
 static_assert(rows_in_key_order());
-static_assert(static_cast<std::size_t>(Key::StartAtLogin) + 1 == key_count);
+static_assert(static_cast<std::size_t>(Key::KeychainTimedOut) + 1 == key_count);
 
 constexpr std::array<std::string_view, lang_count> codes{"en", "tr", "de", "es"};
 

@@ -85,9 +85,13 @@ enum class Key : std::uint8_t {
     TooManyFiles,
     OpenApp,
     StartAtLogin,
+    // The sign-in card after a sign-out whose token the keychain kept, and after a start whose
+    // keychain did not answer.
+    TokenNotDeleted,
+    KeychainTimedOut,
 };
 
-inline constexpr std::size_t key_count = 65;
+inline constexpr std::size_t key_count = 67;
 
 // The text of a key in a language: constant, lives as long as the program.
 std::string_view t(Lang lang, Key key);

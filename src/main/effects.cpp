@@ -4,6 +4,7 @@
 #include "main/effects_desktop.hpp"
 #include "main/effects_inbox.hpp"
 #include "session_store/session_store.hpp"
+#include "session_store/sign_out_mark.hpp"
 
 #include <type_traits>
 #include <utility>
@@ -18,11 +19,20 @@ Message noop() {
 
 struct Runner {
     const api::Api& api;
+    std::chrono::milliseconds keychain_deadline;
 
     Message operator()(const command::Restore&) const {
-        const auto token = session_store::load();
-        if (!token) return Message::Restored{std::nullopt};
-        return Message::Restored{api.restore(*token)};
+        if (session_store::signed_out()) {
+            // The agent signed out and the keychain kept that session's token: it is never
+            // offered again. Deleting it now finishes the sign-out, and then the note can go.
+            if (session_store::clear_within(keychain_deadline))
+                (void)session_store::set_signed_out(false);
+            return Message::Restored{std::nullopt};
+        }
+        const auto token = session_store::load_within(keychain_deadline);
+        if (!token) return Message::Restored{.result = std::nullopt, .keychain_timed_out = true};
+        if (!*token) return Message::Restored{std::nullopt};
+        return Message::Restored{api.restore(**token)};
     }
 
     Message operator()(const command::SignIn& c) const {
@@ -30,18 +40,29 @@ struct Runner {
     }
 
     Message operator()(const command::StoreToken& c) const {
-        session_store::store(c.token);
+        // The keychain now holds this session's token, not a signed-out one: the next start may
+        // restore it. Unless written, whatever the keychain held before stays, and so does the
+        // note.
+        if (session_store::store_within(c.token, keychain_deadline))
+            (void)session_store::set_signed_out(false);
         return noop();
     }
 
     Message operator()(const command::ClearToken&) const {
-        session_store::clear();
-        return noop();
+        // Noted before the deletion is tried, so that neither a refusal nor the end of the
+        // program while the keychain hangs can bring the session back at the next start.
+        (void)session_store::set_signed_out(true);
+        const auto cleared = session_store::clear_within(keychain_deadline);
+        if (cleared) (void)session_store::set_signed_out(false);
+        // Without any keychain nothing was kept that the agent must hear of; the note stays in
+        // case one comes back with the token.
+        return Message::SignedOut{.token_kept = !cleared && cleared.error() !=
+                                                                session_store::Failure::Unusable};
     }
 
     Message operator()(const command::ForgetSession&) const {
         // Runs in the blocking pool like the other keychain calls; nothing waits for its Noop.
-        session_store::clear();
+        (void)session_store::clear_within(keychain_deadline);
         return noop();
     }
 
@@ -90,7 +111,7 @@ struct Runner {
 } // namespace
 
 Message Effects::run(const Command& command) const {
-    return std::visit(Runner{api_}, command);
+    return std::visit(Runner{api_, keychain_deadline_}, command);
 }
 
 toolkit::Lane Effects::lane(const toolkit::Payload& command) {

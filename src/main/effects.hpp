@@ -6,14 +6,21 @@
 #include "api/api.hpp"
 #include "core/command.hpp"
 #include "core/message.hpp"
+#include "session_store/session_store.hpp"
 #include "toolkit/payload.hpp"
 #include "toolkit/program.hpp"
+
+#include <chrono>
 
 namespace bv {
 
 class Effects {
 public:
-    explicit Effects(api::Api api) : api_(std::move(api)) {}
+    // `keychain_deadline`: how long a keychain call may hold its command before the command goes
+    // on as if the keychain had failed.
+    explicit Effects(api::Api api,
+                     std::chrono::milliseconds keychain_deadline = session_store::default_deadline)
+        : api_(std::move(api)), keychain_deadline_(keychain_deadline) {}
 
     // May throw (out of memory, say); the executor below turns that into the command's answer.
     Message run(const Command& command) const;
@@ -34,6 +41,7 @@ public:
 
 private:
     api::Api api_; // a clone of App.api: both share one connection pool
+    std::chrono::milliseconds keychain_deadline_;
 };
 
 } // namespace bv

@@ -64,7 +64,10 @@ struct Failure {
     // Commands whose outcome does not matter end in Message::Noop, failed or not. Each is named,
     // so that a new command cannot fall here unnoticed.
     Message operator()(const command::StoreToken&) const { return Message::Noop{}; }
-    Message operator()(const command::ClearToken&) const { return Message::Noop{}; }
+    // Whether the token went is not known: the agent is told it may still be stored.
+    Message operator()(const command::ClearToken&) const {
+        return Message::SignedOut{.token_kept = true};
+    }
     Message operator()(const command::ForgetSession&) const { return Message::Noop{}; }
     Message operator()(const command::NotificationPermission&) const { return Message::Noop{}; }
     Message operator()(const command::Notify&) const { return Message::Noop{}; }

@@ -17,9 +17,10 @@ namespace bv::effects {
 
 // The answer the core gets for a command that could not be performed: for a call to the service,
 // a failed call of that command's message, so the busy flag clears, the error line shows and
-// what the agent typed stays for another try; for the commands whose outcome does not matter
-// (the keychain writes, notifications, opening a link), the usual Message::Noop; a read mark,
-// whose failure is never shown, ends in its own failed answer so that the next mark can go.
+// what the agent typed stays for another try; for the sign-out's deletion, a kept token; for the
+// commands whose outcome does not matter (storing the token, notifications, opening a link), the
+// usual Message::Noop; a read mark, whose failure is never shown, ends in its own failed answer so
+// that the next mark can go.
 Message failure_answer(const Command& command);
 
 // One line on standard error naming the command and why it failed; never its contents (they hold

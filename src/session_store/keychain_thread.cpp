@@ -69,7 +69,7 @@ QString qt(std::string_view s) {
 
 // Starts the job on the keychain thread; `done` receives the outcome there.
 void start_job(JobKind kind, const QByteArray& secret,
-               std::promise<std::expected<std::string, std::string>> done) {
+               std::promise<std::expected<std::string, JobError>> done) {
     QKeychain::Job* job = nullptr;
     switch (kind) {
     case JobKind::Read:
@@ -94,7 +94,11 @@ void start_job(JobKind kind, const QByteArray& secret,
         job, &QKeychain::Job::finished, job,
         [kind, done = std::make_shared<decltype(done)>(std::move(done))](QKeychain::Job* ended) {
             if (ended->error() != QKeychain::NoError) {
-                done->set_value(std::unexpected(ended->errorString().toStdString()));
+                const auto what = ended->error() == QKeychain::EntryNotFound
+                                      ? JobError::Kind::NotFound
+                                      : JobError::Kind::Failed;
+                done->set_value(
+                    std::unexpected(JobError{what, ended->errorString().toStdString()}));
             } else if (kind == JobKind::Read) {
                 const auto bytes = static_cast<QKeychain::ReadPasswordJob*>(ended)->binaryData();
                 done->set_value(std::string(bytes.constData(), bytes.size()));
@@ -127,6 +131,11 @@ bool bus_lists_keychain(const QDBusConnection& bus, const QString& method) {
                                [&names](QLatin1StringView name) { return names.contains(name); });
 }
 
+// A number of seconds as people write it: "10", "0.5".
+std::string seconds_text(double seconds) {
+    return QString::number(seconds, 'g', 3).toStdString();
+}
+
 } // namespace
 
 bool keychain_usable() {
@@ -138,11 +147,13 @@ bool keychain_usable() {
            bus_lists_keychain(bus, QStringLiteral("ListActivatableNames"));
 }
 
-std::expected<std::string, std::string> run_job(JobKind kind, std::string_view secret) {
-    const std::unexpected stopped(std::string("the keychain is no longer available"));
+std::expected<std::string, JobError> run_job(JobKind kind, std::chrono::milliseconds deadline,
+                                             std::string_view secret) {
+    const std::unexpected stopped(
+        JobError{JobError::Kind::Failed, "the keychain is no longer available"});
     auto& thread = keychain_thread();
     if (!thread_running) return stopped;
-    std::promise<std::expected<std::string, std::string>> done;
+    std::promise<std::expected<std::string, JobError>> done;
     auto outcome = done.get_future();
     const bool queued = QMetaObject::invokeMethod(
         thread.home(),
@@ -150,6 +161,14 @@ std::expected<std::string, std::string> run_job(JobKind kind, std::string_view s
          done = std::move(done)]() mutable { start_job(kind, bytes, std::move(done)); },
         Qt::QueuedConnection);
     if (!queued) return stopped;
+    // A keychain daemon that hangs (stopped, or waiting on a prompt no one sees) holds a job for
+    // the bus's own time-outs, about fifty seconds; the caller waits no longer than it was given.
+    if (outcome.wait_for(deadline) != std::future_status::ready) {
+        const auto seconds = std::chrono::duration<double>(deadline).count();
+        return std::unexpected(
+            JobError{JobError::Kind::TimedOut,
+                     "the keychain did not answer within " + seconds_text(seconds) + " s"});
+    }
     try {
         return outcome.get();
     } catch (const std::future_error&) {

@@ -1,8 +1,9 @@
 #pragma once
 // The session token in the system keychain (Secret Service on Linux): service
-// "com.orvane.brambleview.desktop", account "session-token". Every call blocks; never call it on
-// the main thread.
+// "com.orvane.brambleview.desktop", account "session-token". Every call blocks, each for no
+// longer than its deadline; never call it on the main thread.
 
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
@@ -13,16 +14,31 @@ namespace bv::session_store {
 inline constexpr std::string_view service = "com.orvane.brambleview.desktop";
 inline constexpr std::string_view account = "session-token";
 
-// The keychain item named by `service` and `account`. Each call waits for the keychain's answer;
-// errors are the keychain's own description. The secret never appears in an error.
+// How long a keychain call may keep its caller waiting. A hung keychain daemon holds a call for
+// about fifty seconds before the bus gives up; the program goes on without it long before.
+inline constexpr std::chrono::milliseconds default_deadline{10'000};
+
+// Why a keychain call did not do what it was asked.
+enum class Failure {
+    Unusable, // no keychain can be reached from this process
+    Refused,  // the keychain answered with an error: locked, denied, no keyring to write into
+    TimedOut, // no answer within the deadline
+};
+
+// The keychain item named by `service` and `account`. Each call waits for the keychain's answer
+// up to its deadline; errors are the keychain's own description. The secret never appears in an
+// error.
 class Entry {
 public:
     // The secret's bytes as stored.
-    std::expected<std::string, std::string> read() const;
+    std::expected<std::string, std::string>
+    read(std::chrono::milliseconds deadline = default_deadline) const;
     // Creates the item or replaces its secret.
-    std::expected<void, std::string> write(std::string_view secret) const;
+    std::expected<void, std::string>
+    write(std::string_view secret, std::chrono::milliseconds deadline = default_deadline) const;
     // Removes the item; a missing item is not an error.
-    std::expected<void, std::string> remove() const;
+    std::expected<void, std::string>
+    remove(std::chrono::milliseconds deadline = default_deadline) const;
 
 private:
     friend std::optional<Entry> entry();
@@ -35,13 +51,21 @@ private:
 std::optional<Entry> entry();
 
 // The stored token exactly as stored, or none when there is none, it cannot be read, or it is
-// blank.
+// blank. Fails only with Failure::TimedOut: a keychain that does not answer in time says nothing
+// about whether a token is stored.
+std::expected<std::optional<std::string>, Failure> load_within(std::chrono::milliseconds deadline);
+
+// Writes the token; on failure (a deadline passed included) one line "[brambleview] could not
+// store the session: <error>". No keychain at all is Failure::Unusable and silent.
+std::expected<void, Failure> store_within(std::string_view token,
+                                          std::chrono::milliseconds deadline);
+
+// Deletes the item, silently; succeeds when no item remains (or none was there).
+std::expected<void, Failure> clear_within(std::chrono::milliseconds deadline);
+
+// The three above with the default deadline and their outcome dropped.
 std::optional<std::string> load();
-
-// Writes the token; on failure one line "[brambleview] could not store the session: <error>".
 void store(std::string_view token);
-
-// Deletes the item; failures are silent.
 void clear();
 
 } // namespace bv::session_store

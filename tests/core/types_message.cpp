@@ -25,6 +25,7 @@ TEST(Message, TagsFollowTheTable) {
         {"Quit", Message::Quit{}, 40},
         {"Noop", Message::Noop{}, 41},
         {"MarkedRead", Message::MarkedRead{}, 42},
+        {"SignedOut", Message::SignedOut{}, 43},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

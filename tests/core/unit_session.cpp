@@ -48,6 +48,14 @@ TEST(Restored, DecidesTheFirstScreenAndWhetherTheTokenGoes) {
     }
 }
 
+TEST(Restored, AKeychainThatDidNotAnswerGivesTheCardWithItsReasonAndKeepsTheToken) {
+    App app;
+    const auto task =
+        app.update(Message::Restored{.result = std::nullopt, .keychain_timed_out = true});
+    EXPECT_EQ(app.screen, Screen::sign_in(Key::KeychainTimedOut));
+    EXPECT_EQ(task, focus_widget(email_input_id)) << "nothing deletes the token";
+}
+
 TEST(SessionFlow, EveryFailureHasItsText) {
     struct Case {
         ApiError error;
@@ -147,6 +155,39 @@ TEST(SignOut, ShowsAnEmptyCardAndDeletesTheToken) {
     EXPECT_EQ(app.update(Message::SignOut{}),
               batch({perform(command::ClearToken{}), focus_widget(email_input_id)}));
     EXPECT_EQ(app.screen, Screen::sign_in());
+}
+
+TEST(SignOut, TheCardSaysSoWhenTheKeychainKeptTheToken) {
+    struct Case {
+        const char* name;
+        App app;
+        Message::SignedOut message;
+        Screen screen;
+    };
+    const Login typing{"ada@example.com", "", false, std::nullopt};
+    const Login signing_in{"ada@example.com", "pw", true, std::nullopt};
+    const auto s = test::session();
+    const Case cases[] = {
+        {"deleted", test::on_login({}), {.token_kept = false}, Screen::sign_in()},
+        {"kept", test::on_login({}), {.token_kept = true}, Screen::sign_in(Key::TokenNotDeleted)},
+        {"kept, while typing",
+         test::on_login(typing),
+         {.token_kept = true},
+         Screen{Login{"ada@example.com", "", false, Key::TokenNotDeleted}}},
+        {"kept, while signing in again",
+         test::on_login(signing_in),
+         {.token_kept = true},
+         Screen{signing_in}},
+        {"kept, signed in again since",
+         test::on_inbox(s),
+         {.token_kept = true},
+         Screen::inbox(test::workspace(s))},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.app.update(Message{c.message}), Task::none());
+        EXPECT_EQ(c.app.screen, c.screen);
+    }
 }
 
 TEST(Fail, ARefusedSessionEndsTheInboxAndOtherFailuresGoToItsErrorLine) {

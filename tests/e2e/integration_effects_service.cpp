@@ -82,6 +82,8 @@ std::string failure_text(const std::optional<api::ApiError>& e) {
 // The answer in short: its kind, and whether the call succeeded.
 std::string outcome(const Message& m) {
     if (m.is<Message::Noop>()) return "Noop";
+    if (const auto* x = m.get<Message::SignedOut>())
+        return std::string("SignedOut ") + (x->token_kept ? "kept" : "deleted");
     if (const auto* x = m.get<Message::Restored>())
         return "Restored " + (x->result ? result_text(*x->result) : "none");
     if (const auto* x = m.get<Message::SignedIn>()) return "SignedIn " + result_text(x->result);
@@ -203,7 +205,7 @@ TEST_F(ServiceEffects, TheSessionCommandsReachTheServiceOnlyWithAToken) {
     check("restore without a stored token", command::Restore{}, {}, "Restored none");
     check("store the token", command::StoreToken{token}, {}, "Noop");
     check("restore", command::Restore{}, {{"GET /api/auth/me"}}, "Restored ok");
-    check("clear the token", command::ClearToken{}, {}, "Noop");
+    check("clear the token", command::ClearToken{}, {}, "SignedOut deleted");
     check("restore after clearing", command::Restore{}, {}, "Restored none");
     check("store again", command::StoreToken{token}, {}, "Noop");
     check("forget the session", command::ForgetSession{}, {}, "Noop");

@@ -11,7 +11,7 @@ support=$(cd "$(dirname "$0")/../support" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
 mkdir -m 700 "$tmp/home" "$tmp/runtime"
-export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" BV_NOTIFY_LOG="$tmp/dunst.log" BV_DAEMON_LOG="$tmp/daemons.log"
+export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" XDG_CONFIG_HOME="$tmp/home/.config" BV_NOTIFY_LOG="$tmp/dunst.log" BV_DAEMON_LOG="$tmp/daemons.log"
 export BV_WAIT_FOR_TRAY="$support/wait_for_tray.sh"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION KDE_SESSION_VERSION

@@ -4,12 +4,14 @@
 // build/screenshots/.
 
 #include "../main/service.hpp"
-#include "main/effects.hpp"
 #include "core/message.hpp"
-#include "main/program.hpp"
 #include "core/state.hpp"
+#include "main/effects.hpp"
+#include "main/program.hpp"
 #include "session_store/keychain_test.hpp"
+#include "session_store/keyring_control.hpp"
 #include "session_store/session_store.hpp"
+#include "session_store/sign_out_mark.hpp"
 #include "support/support.hpp"
 #include "toolkit/qt/runtime.hpp"
 #include "ui/sign_in.hpp"
@@ -20,6 +22,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace bv {
@@ -54,9 +58,10 @@ std::string labels(const toolkit::Runtime& runtime) {
 // One start of the program: the core booted for a locale on the stand-in, its effect runner and
 // the runtime with its window.
 struct Start {
-    Start(std::string_view locale, const test::Service& service)
+    Start(std::string_view locale, const test::Service& service,
+          std::chrono::milliseconds keychain_deadline = session_store::default_deadline)
         : booted(App::boot(locale, api::Api::create(service.base_url()))),
-          effects(booted.first.api), program(booted.first),
+          effects(booted.first.api, keychain_deadline), program(booted.first),
           runtime(program, [this](const toolkit::Payload& c) { return effects(c); }) {}
 
     const App& app() const { return program.app(); }
@@ -70,7 +75,18 @@ struct Start {
 class SessionGui : public testing::Test {
 protected:
     static void SetUpTestSuite() { gui_app(); }
-    void SetUp() override { on_worker(session_store::clear); }
+    void SetUp() override {
+        ASSERT_EQ(test::unlock_keyring(), "");
+        on_worker(session_store::clear);
+        ASSERT_TRUE(on_worker([] { return session_store::set_signed_out(false); }));
+    }
+
+    // How often the service was asked to check a session.
+    std::size_t session_checks() const {
+        const auto requests = service.requests();
+        return static_cast<std::size_t>(
+            std::count(requests.begin(), requests.end(), "GET /api/auth/me"));
+    }
 
     test::Service service;
 };
@@ -132,6 +148,82 @@ TEST_F(SessionGui, SignInFailsWithTheWrongPasswordThenSucceedsAndTheNextStartRes
         EXPECT_FALSE(card_seen);
         EXPECT_EQ(start.app().screen.workspace()->session.user.id, "agent-1");
         EXPECT_EQ(on_worker(session_store::load), test::agent_token);
+    }
+}
+
+TEST_F(SessionGui, ASignOutTheLockedKeyringRefusedIsToldAndNotUndoneByTheNextStart) {
+    on_worker([] { session_store::store(test::agent_token); });
+    {
+        Start start("en_GB", service);
+        start.runtime.start(start.booted.second);
+        ASSERT_TRUE(start.runtime.process_until([&] { return start.app().screen.workspace(); }));
+        ASSERT_EQ(test::lock_keyring(), "");
+        start.runtime.post(Message{Message::SignOut{}});
+        const auto kept = i18n::t(Lang::English, Key::TokenNotDeleted);
+        ASSERT_TRUE(start.runtime.process_until([&] { return shows(start.runtime, kept); }))
+            << labels(start.runtime);
+    }
+    // Unlocked (the agent logged in anew), the keyring still holds the token, and the service
+    // would take it; the next start shows the card and does not ask.
+    ASSERT_EQ(test::unlock_keyring(), "");
+    ASSERT_EQ(on_worker(session_store::load), test::agent_token);
+    const auto checks = session_checks();
+    {
+        Start start("en_GB", service);
+        start.runtime.start(start.booted.second);
+        ASSERT_TRUE(start.runtime.process_until([&] { return start.app().screen.login(); }));
+        EXPECT_FALSE(start.app().screen.login()->error.has_value());
+        EXPECT_EQ(session_checks(), checks);
+        EXPECT_TRUE(bv::test::wait_until([] { return !on_worker(session_store::load); }))
+            << "the start deletes the kept token";
+    }
+}
+
+TEST_F(SessionGui, AFrozenKeyringHoldsTheStartOnlyToItsDeadline) {
+    on_worker([] { session_store::store(test::agent_token); });
+    test::FrozenKeyring frozen;
+    ASSERT_TRUE(frozen.frozen());
+    Start start("en_GB", service, std::chrono::milliseconds(500));
+    start.runtime.start(start.booted.second);
+    const auto reason = i18n::t(Lang::English, Key::KeychainTimedOut);
+    ASSERT_TRUE(start.runtime.process_until([&] { return shows(start.runtime, reason); }))
+        << labels(start.runtime);
+    EXPECT_EQ(session_checks(), 0u);
+    frozen.thaw();
+    EXPECT_EQ(on_worker(session_store::load), test::agent_token) << "the token stays";
+}
+
+TEST_F(SessionGui, ScreenshotsOfTheCardsKeychainTexts) {
+    struct Case {
+        const char* locale;
+        const char* name;
+    };
+    for (const Case c :
+         {Case{"en_US", "en"}, Case{"tr_TR", "tr"}, Case{"de_DE", "de"}, Case{"es_ES", "es"}}) {
+        for (const bool dark : {false, true}) {
+            const std::string suffix = std::string(c.name) + (dark ? "-dark" : "-light");
+            SCOPED_TRACE(suffix);
+            Start start(c.locale, service);
+            start.runtime.start(toolkit::Task::none());
+            start.runtime.post(Message{Message::Appearance{dark ? toolkit::Appearance::Dark
+                                                                : toolkit::Appearance::Light}});
+            start.runtime.post(
+                Message{Message::Restored{.result = std::nullopt, .keychain_timed_out = true}});
+            const auto lang = start.app().language;
+            const auto reason = i18n::t(lang, Key::KeychainTimedOut);
+            ASSERT_TRUE(start.runtime.process_until([&] {
+                return start.app().dark == dark && shows(start.runtime, reason);
+            })) << labels(start.runtime);
+            EXPECT_TRUE(start.runtime.screenshot(BV_SCREENSHOT_DIR "/sign-in-keychain-timed-out-" +
+                                                 suffix + ".png"));
+
+            start.runtime.post(Message{Message::SignedOut{.token_kept = true}});
+            const auto kept = i18n::t(lang, Key::TokenNotDeleted);
+            ASSERT_TRUE(start.runtime.process_until([&] { return shows(start.runtime, kept); }))
+                << labels(start.runtime);
+            EXPECT_TRUE(start.runtime.screenshot(BV_SCREENSHOT_DIR "/sign-in-token-kept-" + suffix +
+                                                 ".png"));
+        }
     }
 }
 

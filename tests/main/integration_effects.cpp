@@ -4,7 +4,9 @@
 #include "main/effects.hpp"
 #include "service.hpp"
 #include "session_store/keychain_test.hpp"
+#include "session_store/keyring_control.hpp"
 #include "session_store/session_store.hpp"
+#include "session_store/sign_out_mark.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,12 @@ using test::on_worker;
 
 class EffectsTest : public testing::Test {
 protected:
-    void SetUp() override { on_worker(session_store::clear); }
+    void SetUp() override {
+        // An unlocked keyring without the token, and no sign-out noted.
+        ASSERT_EQ(test::unlock_keyring(), "");
+        on_worker(session_store::clear);
+        ASSERT_TRUE(on_worker([] { return session_store::set_signed_out(false); }));
+    }
 
     Message run(Command command) {
         return on_worker([&] { return effects.run(command); });
@@ -62,8 +69,64 @@ TEST_F(EffectsTest, RestoreUsesTheStoredTokenAndAnswersNoneWithoutOne) {
     EXPECT_EQ(run(command::Restore{}), Message(Message::Restored{std::unexpected(
                                            api::ApiError::of(api::ApiError::Kind::Unauthorized))}));
 
-    EXPECT_EQ(run(command::ClearToken{}), Message(Message::Noop{}));
+    EXPECT_EQ(run(command::ClearToken{}), Message(Message::SignedOut{.token_kept = false}));
     EXPECT_EQ(run(command::Restore{}), Message(Message::Restored{std::nullopt}));
+    EXPECT_FALSE(on_worker(session_store::signed_out))
+        << "a sign-out that went through leaves no note";
+}
+
+TEST_F(EffectsTest, ASignOutTheLockedKeyringRefusedIsNotUndoneByTheNextStart) {
+    run(command::StoreToken{test::agent_token});
+    ASSERT_EQ(test::lock_keyring(), "");
+    EXPECT_EQ(run(command::ClearToken{}), Message(Message::SignedOut{.token_kept = true}));
+    EXPECT_TRUE(on_worker(session_store::signed_out));
+
+    // A sign-in while the keyring is still locked cannot store its token: the old one may still
+    // be there, so the note stays.
+    run(command::StoreToken{test::agent_token});
+    EXPECT_TRUE(on_worker(session_store::signed_out));
+
+    // Unlocked, the keyring holds the signed-out session's token, which the service still takes;
+    // the start restores nothing and asks the service nothing, and the token goes now.
+    ASSERT_EQ(test::unlock_keyring(), "");
+    ASSERT_EQ(on_worker(session_store::load), test::agent_token);
+    EXPECT_EQ(run(command::Restore{}), Message(Message::Restored{std::nullopt}));
+    EXPECT_TRUE(service.requests().empty()) << "no request for a signed-out session";
+    EXPECT_EQ(on_worker(session_store::load), std::nullopt);
+    EXPECT_FALSE(on_worker(session_store::signed_out));
+
+    // The next sign-in's token is restored as usual.
+    run(command::StoreToken{test::agent_token});
+    const auto restored = run(command::Restore{});
+    ASSERT_TRUE(restored.is<Message::Restored>());
+    const auto& result = restored.get<Message::Restored>()->result;
+    ASSERT_TRUE(result && result->has_value());
+    EXPECT_EQ((*result)->token, test::agent_token);
+}
+
+TEST_F(EffectsTest, AFrozenKeyringHoldsNoCommandPastTheDeadline) {
+    const Effects quick{api::Api::create(service.base_url()), std::chrono::milliseconds(300)};
+    auto run_quick = [&quick](Command command) {
+        return on_worker([&] { return quick.run(command); });
+    };
+    run_quick(command::StoreToken{test::agent_token});
+    {
+        test::FrozenKeyring frozen;
+        ASSERT_TRUE(frozen.frozen());
+        // The start goes on to the card with its reason, keeping the token.
+        EXPECT_EQ(run_quick(command::Restore{}),
+                  Message(Message::Restored{.result = std::nullopt, .keychain_timed_out = true}));
+        EXPECT_TRUE(service.requests().empty());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run_quick(command::StoreToken{"another"}), Message(Message::Noop{}));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("did not answer"), std::string::npos);
+        EXPECT_EQ(run_quick(command::ClearToken{}),
+                  Message(Message::SignedOut{.token_kept = true}));
+        EXPECT_EQ(run_quick(command::ForgetSession{}), Message(Message::Noop{}));
+    }
+    // Thawed, the signed-out session is still not restored.
+    EXPECT_EQ(run_quick(command::Restore{}), Message(Message::Restored{std::nullopt}));
+    EXPECT_TRUE(service.requests().empty());
 }
 
 TEST_F(EffectsTest, ForgettingTheSessionDeletesTheTokenInTheBackground) {

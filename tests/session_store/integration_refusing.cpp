@@ -1,10 +1,13 @@
 // Keychains that exist but refuse to keep the token (see keychain_env.sh): a GNOME keyring
 // without a login keyring (NoLoginKeyring cases, also StartableKeyring when the bus starts that
-// keyring on first use), and an unlocked one that is locked under the running program
-// (LockedKeyring cases). A refused write is reported in one line; reading and deleting stay silent.
+// keyring on first use), an unlocked one that is locked under the running program (LockedKeyring
+// cases), and one whose daemon hangs (FrozenKeyring cases). A refused write is reported in one
+// line; reading and deleting stay silent, but tell their callers what happened.
 
 #include "keychain_test.hpp"
+#include "keyring_control.hpp"
 #include "session_store/session_store.hpp"
+#include "support/support.hpp"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -48,14 +51,6 @@ void expect_one_line_for_the_refused_store() {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-QDBusMessage secret_service_call(const QString& method, const QVariantList& arguments) {
-    auto call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), method);
-    call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call);
-}
-
 bool secret_service_running() {
     auto ask = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -83,16 +78,64 @@ TEST(LockedKeyring, ATokenStoredBeforeTheLockIsNeitherReadNorReplaced) {
     ASSERT_EQ(test::on_worker(load), "tok-before-the-lock");
 
     // Locks the default keyring as the desktop does when the screen locks or time runs out.
-    const auto alias =
-        secret_service_call(QStringLiteral("ReadAlias"), {QStringLiteral("default")});
-    ASSERT_EQ(alias.type(), QDBusMessage::ReplyMessage) << alias.errorMessage().toStdString();
-    const auto keyring = alias.arguments().value(0).value<QDBusObjectPath>();
-    ASSERT_NE(keyring.path(), QStringLiteral("/"));
-    const auto locked = secret_service_call(QStringLiteral("Lock"),
-                                            {QVariant::fromValue(QList<QDBusObjectPath>{keyring})});
-    ASSERT_EQ(locked.type(), QDBusMessage::ReplyMessage) << locked.errorMessage().toStdString();
+    ASSERT_EQ(test::lock_keyring(), "");
 
     expect_one_line_for_the_refused_store();
+}
+
+TEST(LockedKeyring, ARefusedDeletionIsToldToTheCallerAndTheTokenOutlivesIt) {
+    // Whatever an earlier case left locked.
+    ASSERT_EQ(test::unlock_keyring(), "");
+    test::on_worker([] { store("tok-kept-by-the-lock"); });
+    ASSERT_EQ(test::lock_keyring(), "");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(test::on_worker([] { return clear_within(default_deadline); }),
+              std::unexpected(Failure::Refused));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "deleting stays silent";
+
+    // Unlocked again, the keyring still holds the token that was to go.
+    ASSERT_EQ(test::unlock_keyring(), "");
+    EXPECT_EQ(test::on_worker(load), "tok-kept-by-the-lock");
+    EXPECT_EQ(test::on_worker([] { return clear_within(default_deadline); }),
+              (std::expected<void, Failure>()));
+    EXPECT_EQ(test::on_worker(load), std::nullopt);
+}
+
+TEST(FrozenKeyring, EveryCallEndsAtItsDeadlineAndTheKeyringAnswersOnceThawed) {
+    ASSERT_EQ(test::unlock_keyring(), "");
+    test::on_worker([] { store("tok-before-the-freeze"); });
+    ASSERT_EQ(test::on_worker(load), "tok-before-the-freeze");
+    constexpr std::chrono::milliseconds deadline{300};
+    {
+        test::FrozenKeyring frozen;
+        ASSERT_TRUE(frozen.frozen());
+        EXPECT_EQ(test::on_worker([&] { return load_within(deadline); }),
+                  std::unexpected(Failure::TimedOut));
+        EXPECT_EQ(test::on_worker([] { return load(); }), std::nullopt)
+            << "the default deadline gives none before the bus gives up";
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(test::on_worker([&] { return store_within("tok-frozen", deadline); }),
+                  std::unexpected(Failure::TimedOut));
+        const auto err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err,
+                  "[brambleview] could not store the session: the keychain did not answer within "
+                  "0.3 s\n");
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(test::on_worker([&] { return clear_within(deadline); }),
+                  std::unexpected(Failure::TimedOut));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+    // The calls that were given up on still reach the keyring once it runs again, in the order
+    // they were made: the store, then the deletion.
+    EXPECT_TRUE(test::wait_until([] {
+        const auto loaded = test::on_worker([] { return load_within(default_deadline); });
+        return loaded.has_value() && !loaded->has_value();
+    }));
+    test::on_worker([] { store("tok-after-the-thaw"); });
+    EXPECT_EQ(test::on_worker(load), "tok-after-the-thaw");
 }
 
 } // namespace

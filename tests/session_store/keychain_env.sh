@@ -17,7 +17,7 @@ shift
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
 mkdir -m 700 "$tmp/home" "$tmp/runtime"
-export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime"
+export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" XDG_CONFIG_HOME="$tmp/home/.config"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 # QtKeychain picks KWallet over the Secret Service inside a KDE session.
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION KDE_SESSION_VERSION
@@ -34,9 +34,11 @@ case $mode in
 keyring)
     # The daemon wants a non-empty password on stdin to create and unlock the login keyring
     # without a prompt; it takes its name on the bus only after it has forked, so wait for that.
-    # It ends with the bus.
+    # It ends with the bus. Tests that lock the keyring unlock it again with the same password
+    # (keyring_control.hpp).
+    export BV_KEYRING_PASSWORD=brambleview-test
     bus sh -c '
-        eval "$(printf %s brambleview-test | gnome-keyring-daemon --unlock --components=secrets)"
+        eval "$(printf %s "$BV_KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets)"
         gdbus wait --session --timeout 10 org.freedesktop.secrets || exit 1
         "$@"' sh "$@" || status=$?
     ;;

@@ -17,5 +17,14 @@ TEST(NoApplication, EveryOperationDoesNothing) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+TEST(NoApplication, TheCallersLearnThatNoKeychainWasThere) {
+    constexpr std::chrono::milliseconds deadline{100};
+    const auto loaded = load_within(deadline);
+    ASSERT_TRUE(loaded.has_value()) << "no keychain is no token, not a keychain that hangs";
+    EXPECT_EQ(*loaded, std::nullopt);
+    EXPECT_EQ(store_within("tok-never-logged", deadline), std::unexpected(Failure::Unusable));
+    EXPECT_EQ(clear_within(deadline), std::unexpected(Failure::Unusable));
+}
+
 } // namespace
 } // namespace bv::session_store
