@@ -124,11 +124,18 @@ Result<std::string> Api::exchange(Request request) const {
     // The body of a sign-in holds the password; no request body is kept once it has gone out.
     if (transfer.body) wipe(*transfer.body);
 
-    if (!outcome.status) return network;
+    // A change that went out whole without its answer coming whole may have been applied: the
+    // caller must find out before it is made again.
+    const bool unanswered = *method != Transfer::Method::Get && outcome.delivered &&
+                            (!outcome.status || (is_success(*outcome.status) && !outcome.complete));
+    if (!outcome.status)
+        return std::unexpected(unanswered ? ApiError::unanswered(ApiError::Kind::Network)
+                                          : of(ApiError::Kind::Network));
     if (!is_success(*outcome.status)) return std::unexpected(status_error(*outcome.status));
     // A body past the limit, one that could not be kept and one cut off are all unreadable.
     if (outcome.over_limit || outcome.out_of_memory || !outcome.complete)
-        return std::unexpected(of(ApiError::Kind::Invalid));
+        return std::unexpected(unanswered ? ApiError::unanswered(ApiError::Kind::Invalid)
+                                          : of(ApiError::Kind::Invalid));
     return std::move(outcome.text);
 }
 

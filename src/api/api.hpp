@@ -33,7 +33,12 @@ inline constexpr std::size_t max_connections = 6;
 
 struct Timeouts {
     std::chrono::milliseconds connect{10'000}; // establishing the connection, TLS included
-    std::chrono::milliseconds total{30'000};   // the whole exchange, body included
+    // A read: the whole exchange, body included. A change (POST, PUT): from the moment its
+    // request body has gone out whole to the end of the answer.
+    std::chrono::milliseconds total{30'000};
+    // A change while its request body goes out: the call ends only when no byte has gone out for
+    // this long, so a large upload over a slow link takes what it takes.
+    std::chrono::milliseconds stall{30'000};
 };
 
 // One prepared request. The Authorization value is kept apart so that it is marked sensitive

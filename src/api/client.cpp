@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -71,9 +72,19 @@ CURLcode global_init_result = CURLE_OK;
 } // namespace
 
 struct Client::Job {
+    using Clock = std::chrono::steady_clock;
     CURL* easy = nullptr;
-    bool once = false; // a change: it may reach the service at most once
-    int attempts = 0;  // requests about to go out for this transfer
+    bool once = false;       // a change: it may reach the service at most once
+    int attempts = 0;        // requests about to go out for this transfer
+    bool sent_again = false; // a second sending was refused: the first may have gone out whole
+    // A change's clocks (see on_progress): the body's size when known before it goes (a form's
+    // is known to libcurl only), the bytes of it gone out, when the last of them went, and when
+    // all had gone.
+    std::optional<curl_off_t> body_size;
+    curl_off_t uploaded = 0;
+    Clock::time_point last_upload;
+    std::optional<Clock::time_point> sent_at;
+    std::chrono::milliseconds stall{0}, total{0};
     std::optional<std::size_t> limit;
     bool trust_length = false;
     bool bytes = false;
@@ -150,13 +161,40 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* arg) 
 int before_request(void* arg, char*, char*, int, int) {
     auto& job = *static_cast<Client::Job*>(arg);
     ++job.attempts;
-    return job.once && job.attempts > 1 ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+    if (job.attempts == 1) job.last_upload = Client::Job::Clock::now();
+    if (!job.once || job.attempts == 1) return CURL_PREREQFUNC_OK;
+    job.sent_again = true;
+    return CURL_PREREQFUNC_ABORT;
+}
+
+// Called by libcurl on the transfer thread for a change, while it runs and at least once a tick.
+// A large body over a slow link may take far longer than any answer should: while the body goes
+// out, the change ends only when no byte of it has gone for the stall time; once it has gone out
+// whole, the answer has the total time. Waiting for a connection counts for neither.
+int on_progress(void* arg, curl_off_t, curl_off_t, curl_off_t upload_total, curl_off_t uploaded) {
+    auto& job = *static_cast<Client::Job*>(arg);
+    if (job.attempts == 0) return 0;
+    const auto now = Client::Job::Clock::now();
+    if (uploaded > job.uploaded) {
+        job.uploaded = uploaded;
+        job.last_upload = now;
+    }
+    if (!job.sent_at) {
+        const bool whole = job.body_size ? uploaded >= *job.body_size
+                                         : upload_total > 0 && uploaded >= upload_total;
+        if (whole) job.sent_at = now;
+    }
+    if (job.sent_at) return now - *job.sent_at > job.total ? 1 : 0;
+    return now - job.last_upload > job.stall ? 1 : 0;
 }
 
 } // namespace
 
+// The progress of a change is checked at least once a tick, a small part of its shortest time.
 Client::Client(Timeouts timeouts, std::size_t connections)
-    : timeouts_(timeouts), connections_(std::max<std::size_t>(connections, 1)) {}
+    : timeouts_(timeouts), connections_(std::max<std::size_t>(connections, 1)),
+      tick_(std::clamp(std::min(timeouts.stall, timeouts.total) / 20, std::chrono::milliseconds(10),
+                       std::chrono::milliseconds(1000))) {}
 
 std::expected<std::shared_ptr<Client>, std::string> Client::create(Timeouts timeouts,
                                                                    std::size_t connections) {
@@ -278,7 +316,7 @@ void Client::run() {
         }
         // A connection came free for a waiting transfer: hand it over before waiting.
         if (active.size() < connections_ && !waiting.empty()) continue;
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(tick_.count()), nullptr);
     }
     // Only reached when the last Api clone is gone, so no caller waits any more; end whatever
     // is left all the same.
@@ -310,7 +348,19 @@ Outcome Client::perform(const Transfer& transfer) {
     curl_easy_setopt(e, CURLOPT_USERAGENT, user_agent);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect.count()));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts_.total.count()));
+    const bool change = transfer.method != Transfer::Method::Get;
+    if (change) {
+        // A change's time-outs follow its body (on_progress).
+        job.stall = timeouts_.stall;
+        job.total = timeouts_.total;
+        if (transfer.form.empty())
+            job.body_size = static_cast<curl_off_t>(transfer.body ? transfer.body->size() : 0);
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, static_cast<void*>(&job));
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    } else {
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts_.total.count()));
+    }
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, use_trust_store);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&trust_));
@@ -324,7 +374,7 @@ Outcome Client::perform(const Transfer& transfer) {
     curl_easy_setopt(e, CURLOPT_PRIVATE, static_cast<void*>(&job));
     // Connections stay shared with reads; only the silent second sending is refused. A read may
     // be asked again: it changes nothing.
-    job.once = transfer.method != Transfer::Method::Get;
+    job.once = change;
     curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, before_request);
     curl_easy_setopt(e, CURLOPT_PREREQDATA, static_cast<void*>(&job));
 
@@ -385,6 +435,7 @@ Outcome Client::perform(const Transfer& transfer) {
     finished.wait();
 
     job.outcome.complete = job.result == CURLE_OK && job.outcome.status.has_value();
+    job.outcome.delivered = job.sent_at.has_value() || job.sent_again;
     return std::move(job.outcome);
 }
 

@@ -6,6 +6,7 @@
 #include "api/api.hpp"
 #include "api/http_trust.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +51,9 @@ struct Outcome {
     bool complete = false;               // the body was read to its end
     bool over_limit = false;             // the body would have passed the transfer's limit
     bool out_of_memory = false;          // the body could not be kept
+    // The request went out whole, its body included, or may have: the service may have acted on
+    // it even without an answer.
+    bool delivered = false;
     // The body of a 2xx answer, in the one buffer that the reader reads; other bodies are not read.
     std::string text;
     std::vector<std::uint8_t> bytes;
@@ -77,6 +81,7 @@ private:
 
     Timeouts timeouts_;
     std::size_t connections_;
+    std::chrono::milliseconds tick_; // the longest the transfer thread waits between its checks
     std::string system_ca_file_, system_ca_dir_; // what libcurl would load for each connection
     TrustStore trust_;                           // made and used by the transfer thread only
     void* multi_ = nullptr; // CURLM, touched only by the transfer thread after start-up

@@ -19,12 +19,17 @@ struct ApiError {
     };
     Kind kind = Kind::Network;
     std::uint16_t status = 0; // only for Kind::HttpStatus
+    // A change that went out whole and whose answer never came whole (a time-out, a connection
+    // cut after the request): the service may have applied it. Network or Invalid.
+    bool outcome_unknown = false;
 
-    static constexpr ApiError of(Kind k) { return {k, 0}; }
-    static constexpr ApiError http(std::uint16_t code) { return {Kind::HttpStatus, code}; }
+    static constexpr ApiError of(Kind k) { return {k, 0, false}; }
+    static constexpr ApiError http(std::uint16_t code) { return {Kind::HttpStatus, code, false}; }
+    static constexpr ApiError unanswered(Kind k) { return {k, 0, true}; }
     friend bool operator==(const ApiError&, const ApiError&) = default;
 };
 
-template <class T> using Result = std::expected<T, ApiError>;
+template <class T>
+using Result = std::expected<T, ApiError>;
 
 } // namespace bv::api

@@ -1,7 +1,7 @@
 // A change reaches the service at most once. When the service reads a request on a kept-alive
 // connection and closes it without answering, the client must not send the change again on a new
-// connection: the answer is lost and the call ends in a network failure, so the agent decides.
-// Reads may be asked again.
+// connection: the answer is lost and the call ends in a network failure whose outcome is unknown,
+// so the agent decides once the service has been asked what it holds. Reads may be asked again.
 
 #include "api/api.hpp"
 
@@ -16,7 +16,7 @@
 namespace bv::api {
 namespace {
 
-const auto network = std::unexpected(ApiError::of(ApiError::Kind::Network));
+const auto network = std::unexpected(ApiError::unanswered(ApiError::Kind::Network));
 
 // Every answer that arrives reads as a sent message, so a second delivery would also succeed.
 const std::string answer = test::envelope(R"({"message":{"id":"m1"}})");
