@@ -3,6 +3,7 @@
 #include "core/conversation.hpp"
 
 #include "core/ledger.hpp"
+#include "core/replies.hpp"
 #include "core/tasks.hpp"
 
 #include <utility>
@@ -14,8 +15,8 @@ using toolkit::Task;
 
 namespace {
 
-// Everything that belonged to the conversation left behind. The panel, the error line and the
-// busy flags belong to the inbox and stay.
+// Everything that belonged to the conversation left behind, but the reply being written (set
+// aside). The panel, the error line and the busy flags belong to the inbox and stay.
 void clear_open(Workspace& ws) {
     ws.detail.reset();
     ws.composer = {};
@@ -26,8 +27,22 @@ void clear_open(Workspace& ws) {
     ws.previews.clear();
     ws.team_messages.reset();
     ws.side_input.clear();
-    // A reply on its way stays the inbox's; what the composer holds from now on came later.
-    if (ws.reply) ws.reply->left = true;
+}
+
+// The reply being written goes aside with its conversation, and comes back when it is opened
+// again; until then no other conversation sees it.
+void set_aside(Workspace& ws, const std::string& id) {
+    if (ws.composer.text.empty() && ws.pending_files.empty()) return;
+    ws.unsent.insert_or_assign(id, Unsent{std::move(ws.composer), std::move(ws.pending_files)});
+    ws.composer = {};
+    ws.pending_files.clear();
+}
+
+void bring_back(Workspace& ws, const std::string& id) {
+    auto kept = ws.unsent.extract(id);
+    if (kept.empty()) return;
+    ws.composer = std::move(kept.mapped().composer);
+    ws.pending_files = std::move(kept.mapped().files);
 }
 
 bool is_open(const Workspace& ws, const std::string& id) {
@@ -45,9 +60,11 @@ Task open(App& app, Message::OpenConversation message) {
         if (ws->selected_id) ws->commands->send({Kind::Leave, *ws->selected_id});
         ws->commands->send({Kind::Join, message.id});
     }
+    if (ws->selected_id) set_aside(*ws, *ws->selected_id);
     ws->selected_id = message.id;
     clear_open(*ws);
     ledger::prune_replies(*ws);
+    bring_back(*ws, message.id);
     ws->focus_composer = true;
     // The badge goes at once, so the unread sum drops before any answer arrives.
     for (auto& row : ws->conversations) {
@@ -72,12 +89,17 @@ Task show_detail(App& app, Message::DetailLoaded message) {
     ws->detail = std::move(**message.result);
     ws->ledger.thread_shown = message.request;
     ledger::restore_replies(*ws, message.request);
-    auto previews = app.load_previews();
+    std::vector<Task> tasks;
+    // A reply whose answer never came counts as sent once the thread shows it.
+    if (replies::settle(*ws, message.id)) tasks.push_back(app.load_list());
+    if (auto previews = app.load_previews(); !previews.is_none())
+        tasks.push_back(std::move(previews));
     // Only the first thread after the agent's opening: reloads and live updates leave the focus
     // where the agent has it.
-    if (!std::exchange(ws->focus_composer, false)) return previews;
-    if (previews.is_none()) return focus_widget(composer_id);
-    return batch({std::move(previews), focus_widget(composer_id)});
+    if (std::exchange(ws->focus_composer, false)) tasks.push_back(focus_widget(composer_id));
+    if (tasks.empty()) return Task::none();
+    if (tasks.size() == 1) return std::move(tasks.front());
+    return batch(std::move(tasks));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Acting on the open conversation. One reply, one status change or take-over and one team
 // message or note may be in flight at a time; each busy flag belongs to the inbox, so the answer
 // clears it wherever it arrives. Nothing the agent typed is dropped on a failure: the answer
-// only empties what was sent once the service has taken it.
+// only empties what was sent once the service has taken it, and a reply whose answer never came
+// only once its conversation's thread shows it.
 
 #include "core/replies.hpp"
 
@@ -33,45 +34,83 @@ bool was_sent(const ReplyInFlight& reply, const files::Outgoing& file) {
     return false;
 }
 
-// Takes what the reply sent out of the open conversation's composer and pending files. While it
-// was on its way no edit reached the composer but a draft taken in, which keeps the text that went
-// at its start; leaving the conversation emptied both. Files were only added.
-void take_sent(Workspace& ws, const std::optional<ReplyInFlight>& reply) {
-    if (!reply) {
-        ws.composer = {};
-        ws.pending_files.clear();
-        return;
-    }
-    std::erase_if(ws.pending_files, [&](const files::Outgoing& f) { return was_sent(*reply, f); });
-    if (reply->left) return; // all the composer holds came later
-    const auto sent = text::trim_end(reply->composer);
-    std::string_view now = ws.composer.text;
+// Takes what the reply sent out of its conversation's composer and pending files. While it was on
+// its way no edit reached the composer but a draft taken in, which keeps the text that went at its
+// start. Files were only added.
+void take(toolkit::EditorContent& composer, std::vector<files::Outgoing>& pending,
+          const ReplyInFlight& reply) {
+    std::erase_if(pending, [&](const files::Outgoing& f) { return was_sent(reply, f); });
+    const auto sent = text::trim_end(reply.composer);
+    std::string_view now = composer.text;
     if (!now.starts_with(sent)) return;
     auto rest = now.substr(sent.size());
     if (text::trim(rest).empty()) {
-        ws.composer = {};
+        composer = {};
         return;
     }
     if (rest.starts_with('\n')) rest.remove_prefix(1); // the line break before a draft
     std::string kept(rest);
     const auto end = kept.size();
-    ws.composer = toolkit::EditorContent{.text = std::move(kept), .position = end, .anchor = end};
+    composer = toolkit::EditorContent{.text = std::move(kept), .position = end, .anchor = end};
 }
 
-// A refused reply stays for another try. Had the agent left its conversation and come back while
-// it was on its way, the composer was emptied: the reply is put back when nothing else has been
-// written or attached since.
-void give_back(Workspace& ws, const std::string& id, std::optional<ReplyInFlight> reply) {
-    if (!reply || !reply->left || !is_open(ws, id)) return;
-    if (!text::trim(ws.composer.text).empty() || !ws.pending_files.empty()) return;
-    if (text::trim(reply->composer).empty() && reply->files.empty()) return;
-    const auto end = reply->composer.size();
-    ws.composer =
-        toolkit::EditorContent{.text = std::move(reply->composer), .position = end, .anchor = end};
-    ws.pending_files = std::move(reply->files);
+// The same wherever the conversation's reply is kept: in the open composer, or set aside while
+// another conversation is open. Nothing of it reaches another conversation's composer.
+void take_sent(Workspace& ws, const std::string& id, const std::optional<ReplyInFlight>& reply) {
+    if (is_open(ws, id)) {
+        if (reply) {
+            take(ws.composer, ws.pending_files, *reply);
+        } else {
+            ws.composer = {};
+            ws.pending_files.clear();
+        }
+        return;
+    }
+    const auto kept = ws.unsent.find(id);
+    if (!reply || kept == ws.unsent.end()) return;
+    take(kept->second.composer, kept->second.files, *reply);
+    if (kept->second.composer.text.empty() && kept->second.files.empty()) ws.unsent.erase(kept);
+}
+
+// Whether the thread shows the reply: a message of this agent that was not in the thread when the
+// reply went, with its text and as many attachments as it had files.
+bool shows(const api::ConversationDetail& thread, const ReplyInFlight& reply,
+           const std::string& agent_id) {
+    for (const auto& m : thread.messages) {
+        if (!m.sender_id || *m.sender_id != agent_id || m.content != reply.text ||
+            m.attachments.size() != reply.files.size())
+            continue;
+        if (!std::binary_search(reply.earlier.begin(), reply.earlier.end(), m.id)) return true;
+    }
+    return false;
+}
+
+// The reply went out whole but no answer came, so the service may hold it: sending it again could
+// store it twice. Its text and files stay where they are, and its conversation's thread, asked for
+// at once while it is open, tells whether it arrived (settle).
+Task unanswered(App& app, const std::string& id, std::optional<ReplyInFlight> reply) {
+    auto* ws = app.screen.workspace();
+    ws->error = i18n::Key::ReplyMayHaveArrived;
+    if (!reply) return Task::none();
+    ws->in_doubt.insert_or_assign(id, std::move(*reply));
+    if (!is_open(*ws, id)) return Task::none(); // opening it again loads its thread
+    // A live event may have reloaded the thread with the reply in it already.
+    if (settle(*ws, id)) return batch({app.load_list(), app.load_previews()});
+    return app.load_detail(id);
 }
 
 } // namespace
+
+bool settle(Workspace& ws, const std::string& id) {
+    const auto doubt = ws.in_doubt.find(id);
+    if (doubt == ws.in_doubt.end() || !is_open(ws, id) || !ws.detail) return false;
+    if (!shows(*ws.detail, doubt->second, ws.session.user.id)) return false;
+    // As its answer would have: what it took goes, and so does the error line.
+    take_sent(ws, id, doubt->second);
+    ws.in_doubt.erase(doubt);
+    ws.error.reset();
+    return true;
+}
 
 Task composer_action(App& app, Message::ComposerAction message) {
     auto* ws = app.screen.workspace();
@@ -88,8 +127,21 @@ Task send(App& app) {
     if (!ws->selected_id || ws->sending) return Task::none();
     if (text.empty() && ws->pending_files.empty()) return Task::none();
     ws->sending = true;
+    // Sending it again is the agent's own answer to a reply whose arrival was in doubt.
+    ws->in_doubt.erase(*ws->selected_id);
+    std::vector<std::string> earlier;
+    if (ws->detail) {
+        earlier.reserve(ws->detail->messages.size());
+        for (const auto& m : ws->detail->messages)
+            earlier.push_back(m.id);
+        std::sort(earlier.begin(), earlier.end());
+    }
     // The files' bytes are shared with the pending list, not copied.
-    ws->reply = ReplyInFlight{.composer = ws->composer.text, .files = ws->pending_files};
+    ws->reply = ReplyInFlight{.id = *ws->selected_id,
+                              .composer = ws->composer.text,
+                              .files = ws->pending_files,
+                              .text = text,
+                              .earlier = std::move(earlier)};
     return perform(command::SendReply{.token = ws->session.token,
                                       .id = *ws->selected_id,
                                       .text = std::move(text),
@@ -100,13 +152,15 @@ Task sent(App& app, Message::Sent message) {
     auto* ws = app.screen.workspace();
     ws->sending = false;
     auto reply = std::exchange(ws->reply, std::nullopt);
-    // The text and the files stay for another try.
+    if (reply && reply->id != message.id) reply.reset();
     if (!message.result) {
-        give_back(*ws, message.id, std::move(reply));
+        if (message.result.error().outcome_unknown)
+            return unanswered(app, message.id, std::move(reply));
+        // The text and the files stay for another try, in their conversation.
         return app.fail(message.result.error());
     }
+    take_sent(*ws, message.id, reply);
     if (is_open(*ws, message.id)) {
-        take_sent(*ws, reply);
         ws->error.reset();
         // A live event may have reloaded the thread with the message already in it.
         if (ws->detail && !api::find_message(ws->detail->messages, message.result->id))

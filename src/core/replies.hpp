@@ -7,11 +7,17 @@
 #include "core/state.hpp"
 #include "toolkit/task.hpp"
 
+#include <string>
+
 namespace bv::replies {
 
 toolkit::Task composer_action(App& app, Message::ComposerAction message);
 toolkit::Task send(App& app);
 toolkit::Task sent(App& app, Message::Sent message);
+// Whether the open thread shows the reply to conversation `id` whose answer never came. If so it
+// counts as sent, as its answer would have: what it took leaves the composer and the pending
+// files, and the error line clears; the caller reloads the list.
+bool settle(Workspace& ws, const std::string& id);
 
 toolkit::Task set_status(App& app, Message::SetStatus message);
 toolkit::Task take_over(App& app);

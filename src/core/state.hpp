@@ -58,14 +58,24 @@ struct Translation {
     friend bool operator==(const Translation&, const Translation&) = default;
 };
 
-// What a reply on its way took from the composer: the composer's text as it stood and the files.
-// Its answer takes away only that: a draft taken into the composer or files picked meanwhile are
-// for the next reply.
+// What a reply on its way took from its conversation's composer: the composer's text as it stood
+// and the files. Its answer takes away only that: a draft taken into the composer or files picked
+// meanwhile are for the next reply. When no answer comes, the thread tells whether it arrived.
 struct ReplyInFlight {
+    std::string id; // the conversation replied to
     std::string composer;
     std::vector<files::Outgoing> files;
-    bool left = false; // another conversation was opened since: the composer was emptied
+    std::string text;                 // as sent: the composer's text trimmed
+    std::vector<std::string> earlier; // ids of the thread's messages when it went, sorted
     friend bool operator==(const ReplyInFlight&, const ReplyInFlight&) = default;
+};
+
+// The reply being written in a conversation that is not the open one, kept until it is opened
+// again.
+struct Unsent {
+    toolkit::EditorContent composer;
+    std::vector<files::Outgoing> files;
+    friend bool operator==(const Unsent&, const Unsent&) = default;
 };
 
 // The sign-in card. The password exists nowhere else in the state.
@@ -90,6 +100,10 @@ struct Workspace {
     std::optional<std::string> hidden_draft;             // message whose AI draft was used/hidden
     std::vector<files::Outgoing> pending_files;          // at most 5, for the next reply
     std::optional<ReplyInFlight> reply;                  // what the reply on its way took
+    std::map<std::string, Unsent> unsent;                // by conversation id, for those not open
+    // By conversation id: replies that went out whole and got no answer. Each counts as sent
+    // once its conversation's thread shows it; until then what it took stays.
+    std::map<std::string, ReplyInFlight> in_doubt;
     std::map<std::string, std::optional<files::Preview>> previews; // by attachment id; none:
                                                                    // requested or failed
     std::optional<std::vector<api::CollabMessage>> team_messages;  // none until loaded

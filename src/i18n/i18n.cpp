@@ -149,6 +149,12 @@ constexpr std::array<Row, key_count> table{{
       "Anahtar zinciri zamanında yanıt vermedi. Lütfen giriş yapın.",
       "Der Schlüsselbund hat nicht rechtzeitig geantwortet. Bitte anmelden.",
       "El llavero no respondió a tiempo. Inicia sesión."}},
+    {Key::ReplyMayHaveArrived,
+     {"Your reply may have arrived. Check the conversation before sending it again.",
+      "Yanıtınız ulaşmış olabilir. Tekrar göndermeden önce konuşmayı kontrol edin.",
+      "Ihre Antwort ist möglicherweise angekommen. Bitte vor erneutem Senden die Unterhaltung "
+      "prüfen.",
+      "Puede que tu respuesta haya llegado. Revisa la conversación antes de volver a enviarla."}},
 }};
 
 // A row out of place would silently show one control's label on another.
@@ -158,7 +164,7 @@ constexpr bool rows_in_key_order() {
     return true;
 }
 static_assert(rows_in_key_order());
-static_assert(static_cast<std::size_t>(Key::KeychainTimedOut) + 1 == key_count);
+static_assert(static_cast<std::size_t>(Key::ReplyMayHaveArrived) + 1 == key_count);
 
 constexpr std::array<std::string_view, lang_count> codes{"en", "tr", "de", "es"};
 

@@ -89,9 +89,10 @@ enum class Key : std::uint8_t {
     // keychain did not answer.
     TokenNotDeleted,
     KeychainTimedOut,
+    ReplyMayHaveArrived,
 };
 
-inline constexpr std::size_t key_count = 67;
+inline constexpr std::size_t key_count = 68;
 
 // The text of a key in a language: constant, lives as long as the program.
 std::string_view t(Lang lang, Key key);

@@ -113,6 +113,8 @@ TEST(OpenConversation, ClearsWhatBelongedToTheOldOneAndLoadsTheNewOne) {
         expected.panel = c.panel;
         expected.selected_id = "b";
         expected.detail.reset();
+        // The reply being written goes aside with its conversation.
+        expected.unsent["a"] = Unsent{expected.composer, expected.pending_files};
         expected.composer = {};
         expected.copied_id.reset();
         expected.translations.clear();
@@ -130,6 +132,54 @@ TEST(OpenConversation, ClearsWhatBelongedToTheOldOneAndLoadsTheNewOne) {
         // The panel, the error line and the busy flags stay as they were.
         EXPECT_EQ(*app.screen.workspace(), expected);
     }
+}
+
+TEST(OpenConversation, EachConversationKeepsItsUnsentReplyUntilSignOut) {
+    const auto file = [](std::string name) {
+        return files::Outgoing{
+            .name = name,
+            .mime = "text/plain",
+            .bytes = std::make_shared<const std::vector<std::uint8_t>>(name.begin(), name.end())};
+    };
+    const toolkit::EditorContent half{.text = "Your refund is", .position = 4, .anchor = 9};
+    auto app = test::on_inbox();
+    auto* ws = app.screen.workspace();
+    app.update(Message::OpenConversation{"a"});
+    ws->composer = half;
+    ws->pending_files = {file("label.pdf")};
+
+    // A glance at b: its composer starts empty, a's reply waits aside.
+    app.update(Message::OpenConversation{"b"});
+    EXPECT_EQ(ws->composer, toolkit::EditorContent{});
+    EXPECT_TRUE(ws->pending_files.empty());
+    ws->composer.text = "For b";
+
+    // Back at a, its reply is there as it was left, the cursor and selection too; b's waits.
+    app.update(Message::OpenConversation{"a"});
+    EXPECT_EQ(ws->composer, half);
+    EXPECT_EQ(ws->pending_files, std::vector{file("label.pdf")});
+    ASSERT_EQ(ws->unsent.size(), 1u);
+    EXPECT_EQ(ws->unsent.at("b").composer.text, "For b");
+
+    // A conversation with nothing written keeps nothing aside, and c shows neither reply.
+    ws->composer = {};
+    ws->pending_files.clear();
+    app.update(Message::OpenConversation{"c"});
+    EXPECT_EQ(ws->composer, toolkit::EditorContent{});
+    EXPECT_TRUE(ws->pending_files.empty());
+    EXPECT_EQ(ws->unsent.count("a"), 0u);
+    app.update(Message::OpenConversation{"b"});
+    EXPECT_EQ(ws->composer.text, "For b");
+    app.update(Message::OpenConversation{"c"});
+
+    // Signing out forgets them all: the next session's b starts empty.
+    app.update(Message::SignOut{});
+    app.update(Message::SignedIn{test::session("tok-2")});
+    ws = app.screen.workspace();
+    ASSERT_NE(ws, nullptr);
+    EXPECT_TRUE(ws->unsent.empty());
+    app.update(Message::OpenConversation{"b"});
+    EXPECT_EQ(ws->composer, toolkit::EditorContent{});
 }
 
 TEST(OpenConversation, TheOpenOneAgainChangesNothing) {

@@ -1,11 +1,16 @@
 // The whole program against the service stand-in when the agent's actions and the service's
-// answers and live events cross: answers that arrive after the agent has moved on, live events
-// while a change is on its way, and a session that ends in the middle.
+// answers and live events cross: answers that arrive after the agent has moved on or never, live
+// events while a change is on its way, and a session that ends in the middle.
 
 #include "harness/stand_in_test.hpp"
+#include "ui/chat.hpp"
+
+#include <QLabel>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace bv::e2e {
@@ -79,6 +84,137 @@ TEST_F(Interleavings, AThreadAskedForBeforeAVisitorsMessageAndAnsweredLateDoesNo
     EXPECT_TRUE(program.until([&] { return asked() >= 2 && answered() == asked() && shown(); }))
         << "the visitor's message is not in the thread once every answer is in";
     EXPECT_GE(answered(), 2u) << "the held-back answer and a newer one";
+}
+
+// The product's 30 seconds scaled down by 5, and its 40 seconds with them.
+const api::Timeouts scaled{std::chrono::seconds(10), std::chrono::seconds(6),
+                           std::chrono::seconds(6)};
+constexpr int late_ms = 8000;
+
+// The contents of the texts `p` shows.
+bool shows_text(ProgramUnderTest& p, std::string_view text) {
+    const auto wanted = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    for (auto* label : p.runtime().window()->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == wanted) return true;
+    return false;
+}
+
+TEST_F(Interleavings, AReplyWhoseAnswerNeverCameIsSentOnceAndLeavesTheComposerOnlyWhenStored) {
+    struct Case {
+        const char* name;
+        nlohmann::json rule;
+        bool stored;
+    };
+    const std::string path = "/api/agent/conversations/cv-1001/messages";
+    const Case cases[] = {
+        {"stored, answered after the total",
+         {{"path", path}, {"method", "POST"}, {"pass", true}, {"delayMs", late_ms}, {"times", 1}},
+         true},
+        {"stored, the connection cut before the answer",
+         {{"path", path}, {"method", "POST"}, {"pass", true}, {"cut", "before-head"}, {"times", 1}},
+         true},
+        {"read whole but not stored, the connection cut",
+         {{"path", path}, {"method", "POST"}, {"cut", "before-head"}, {"times", 1}},
+         false},
+    };
+    const std::string text = "Your parcel left our warehouse today";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stand_in().reset();
+        ProgramUnderTest program(stand_in().base_url(), "en_US", ProgramUnderTest::Applied::Kept,
+                                 scaled);
+        sign_in(program);
+        open(program, "cv-1001");
+        stand_in().answer(c.rule);
+        ASSERT_TRUE(program.runtime().type(ui::composer_id, text));
+        ASSERT_TRUE(program.until([&] { return ws(program)->composer.text == text; }));
+        ASSERT_TRUE(program.runtime().click(ui::send_button_id));
+        ASSERT_TRUE(program.until([&] {
+            return program.was_applied<Message::Sent>(
+                [](const auto& m) { return !m.result && m.result.error().outcome_unknown; });
+        }));
+        const auto shown = [&] {
+            std::size_t n = 0;
+            for (const auto& m : ws(program)->detail->messages)
+                n += m.content == text;
+            return n;
+        };
+        // The thread tells whether the reply is there: asked for at once, unless a live event's
+        // reload has shown it already.
+        const auto reloaded = [&] {
+            bool after = false;
+            for (const auto& m : program.applied()) {
+                if (const auto* sent = m.get<Message::Sent>(); sent && !sent->result) after = true;
+                if (after && m.is<Message::DetailLoaded>()) return true;
+            }
+            return false;
+        };
+        if (c.stored) {
+            ASSERT_TRUE(program.until([&] { return ws(program)->composer.text.empty(); }));
+            EXPECT_EQ(shown(), 1u) << "the composer emptied before the thread showed the reply";
+            EXPECT_FALSE(ws(program)->error.has_value());
+        } else {
+            ASSERT_TRUE(program.until(reloaded));
+            ASSERT_TRUE(program.until([&] {
+                return shows_text(program, i18n::t(Lang::English, i18n::Key::ReplyMayHaveArrived));
+            }));
+            EXPECT_EQ(shown(), 0u);
+            EXPECT_EQ(ws(program)->composer.text, text);
+            auto* editor = program.runtime().find_as<QTextEdit>(ui::composer_id);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->toPlainText().toStdString(), text);
+            for (const bool dark : {false, true}) {
+                program.post(Message::Appearance{dark ? toolkit::Appearance::Dark
+                                                      : toolkit::Appearance::Light});
+                ASSERT_TRUE(program.until([&] { return program.app().dark == dark; }));
+                program.runtime().screenshot(std::string(BV_SCREENSHOT_DIR) +
+                                             "/e2e-reply-may-have-arrived-" +
+                                             (dark ? "dark" : "light") + ".png");
+            }
+        }
+        // Nothing went out again by itself.
+        EXPECT_EQ(requests_to("POST", path).size(), 1u);
+        const auto stored =
+            stand_in().get("/api/agent/conversations/cv-1001", ws(program)->session.token);
+        std::size_t times = 0;
+        for (const auto& m : stored["data"]["conversation"]["messages"])
+            times += m["content"] == text;
+        EXPECT_EQ(times, c.stored ? 1u : 0u);
+        if (c.stored) continue;
+
+        // The agent's own Send sends it.
+        ASSERT_TRUE(program.runtime().click(ui::send_button_id));
+        ASSERT_TRUE(program.until([&] { return ws(program)->composer.text.empty(); }));
+        EXPECT_FALSE(ws(program)->error.has_value());
+        EXPECT_EQ(requests_to("POST", path).size(), 2u);
+    }
+}
+
+TEST_F(Interleavings, AHalfWrittenReplyWaitsForItsConversationAndGoesNowhereElse) {
+    ProgramUnderTest program(stand_in().base_url());
+    sign_in(program);
+    open(program, "cv-1001");
+    const std::string half = "Let me check the tracking number and";
+    ASSERT_TRUE(program.runtime().type(ui::composer_id, half));
+    ASSERT_TRUE(program.until([&] { return ws(program)->composer.text == half; }));
+    const auto editor_text = [&] {
+        auto* editor = program.runtime().find_as<QTextEdit>(ui::composer_id);
+        return editor ? editor->toPlainText().toStdString() : std::string("(no composer)");
+    };
+
+    open(program, "cv-1002");
+    ASSERT_TRUE(program.until([&] { return editor_text().empty(); }))
+        << "the other conversation shows: " << editor_text();
+    open(program, "cv-1001");
+    ASSERT_TRUE(program.until([&] { return editor_text() == half; })) << editor_text();
+
+    // Signed out and in again, nothing of it is left.
+    program.post(Message::SignOut{});
+    sign_in(program);
+    open(program, "cv-1001");
+    ASSERT_TRUE(program.until([&] { return program.runtime().find(ui::composer_id); }));
+    EXPECT_EQ(editor_text(), "");
+    EXPECT_TRUE(ws(program)->unsent.empty());
 }
 
 } // namespace

@@ -451,6 +451,36 @@ TEST_F(Screens, InboxStatesInBothThemesAndLanguages) {
     }
 }
 
+// The error line's longest note, that a reply may have arrived, wraps inside the sidebar in every
+// language and theme, beside the reply it is about.
+TEST_F(Screens, TheNoteThatAReplyMayHaveArrivedFitsTheSidebarInEveryLanguage) {
+    for (bool dark : {false, true}) {
+        for (auto lang : {Lang::English, Lang::Turkish, Lang::German, Lang::Spanish}) {
+            const std::string name = std::string("inbox-reply-may-have-arrived-") +
+                                     theme_word(dark) + "-" + std::string(i18n::code(lang));
+            SCOPED_TRACE(name);
+            auto ws = test::busy_inbox();
+            ws.composer.text = "Your parcel left our warehouse today.";
+            ws.error = i18n::Key::ReplyMayHaveArrived;
+            Still program(workspace(lang, ws, AutostartState::On), dark);
+            Window window(program);
+            ASSERT_TRUE(window.runtime.screenshot(shot(name)));
+            const auto note = QString::fromUtf8(i18n::t(lang, i18n::Key::ReplyMayHaveArrived));
+            const QLabel* shown = nullptr;
+            for (const auto* label : window.runtime.window()->findChildren<QLabel*>())
+                if (label->isVisible() && label->text() == note) shown = label;
+            ASSERT_NE(shown, nullptr);
+            const QRect room = shown->contentsRect();
+            const QRect laid = shown->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1 << 20),
+                                                                 Qt::TextWordWrap, shown->text());
+            EXPECT_LE(laid.width(), room.width());
+            EXPECT_LE(laid.height(), room.height()) << "the note is cut off";
+            EXPECT_LE(shown->mapTo(window.runtime.window(), QPoint(0, 0)).x() + shown->width(),
+                      sidebar_width);
+        }
+    }
+}
+
 // Names, sites, previews and file names from the service stay on one line, cut with "…" where
 // they do not fit: every conversation row is as high as every other, and a long name without
 // blanks neither breaks nor pushes the header or a chip past its pane.

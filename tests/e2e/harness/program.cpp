@@ -41,9 +41,9 @@ QApplication& gui_application() {
 }
 
 ProgramUnderTest::ProgramUnderTest(const std::string& base_url, std::string_view locale,
-                                   Applied applied) {
+                                   Applied applied, api::Timeouts timeouts) {
     gui_application();
-    auto [app, start] = App::boot(locale, api::Api::create(base_url));
+    auto [app, start] = App::boot(locale, api::Api::create(base_url, timeouts));
     effects_ = std::make_unique<Effects>(app.api);
     program_ = std::make_unique<AppProgram>(std::move(app));
     recording_ = std::make_unique<Recording>(*program_, applied == Applied::Kept);

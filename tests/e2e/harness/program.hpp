@@ -37,9 +37,10 @@ public:
     enum class Applied { Kept, NotKept };
 
     // Boots the core on `base_url` for the system locale `locale`, opens the window and starts
-    // the start-up tasks (the session restore among them).
+    // the start-up tasks (the session restore among them). The client's time-outs are the
+    // product's unless a test shortens them.
     explicit ProgramUnderTest(const std::string& base_url, std::string_view locale = "en_US",
-                              Applied applied = Applied::Kept);
+                              Applied applied = Applied::Kept, api::Timeouts timeouts = {});
     ~ProgramUnderTest();
     ProgramUnderTest(const ProgramUnderTest&) = delete;
     ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;

@@ -6,7 +6,7 @@ const https = require('node:https');
 const { Store } = require('./store');
 const { Live } = require('./live');
 const { route } = require('./routes');
-const { Log, Overrides, answer, control } = require('./control');
+const { Log, Overrides, answer, passThrough, control } = require('./control');
 const { DemoVisitor } = require('./visitor');
 const { fail, readBody, mediaType } = require('./http');
 const { parseMultipart } = require('./multipart');
@@ -136,6 +136,8 @@ async function handle(ctx, req, res) {
       entry.status = res.statusCode;
     });
     const rule = ctx.overrides.take(req.method, url.pathname);
+    if (rule && rule.pass)
+      return passThrough(rule, req, res, () => route(ctx.store, req, res, url));
     if (rule) return answer(rule, req, res);
   }
   return route(ctx.store, req, res, url);

@@ -61,6 +61,10 @@ function checkRule(rule) {
   if (rule.headers !== undefined && (typeof rule.headers !== 'object' || rule.headers === null)) {
     throw badRequest('"headers" must be an object');
   }
+  if (rule.pass !== undefined && typeof rule.pass !== 'boolean')
+    throw badRequest('"pass" must be true or false');
+  if (rule.pass && rule.cut === 'mid-body')
+    throw badRequest('"pass" cuts only "before-head"');
 }
 
 class Overrides {
@@ -134,6 +138,38 @@ async function answer(rule, req, res) {
     return;
   }
   res.end(body);
+}
+
+// A rule with `pass`: the service does what was asked (`produce` answers the request as it
+// would), but its answer is held back by `delayMs`, or never comes when the rule cuts the
+// connection before the head.
+async function passThrough(rule, req, res, produce) {
+  const writeHead = res.writeHead;
+  const end = res.end;
+  let head = null;
+  let tail = null;
+  res.writeHead = (...args) => {
+    head = args;
+    return res;
+  };
+  res.end = (...args) => {
+    tail = args;
+    return res;
+  };
+  try {
+    await produce();
+  } finally {
+    res.writeHead = writeHead;
+    res.end = end;
+  }
+  if (rule.delayMs) await wait(rule.delayMs, req.socket);
+  if (req.socket.destroyed) return;
+  if (rule.cut === 'before-head') {
+    req.socket.destroy();
+    return;
+  }
+  if (head) res.writeHead(...head);
+  res.end(...(tail || []));
 }
 
 async function control(ctx, req, res, url) {
@@ -250,5 +286,6 @@ module.exports = {
   Log,
   Overrides,
   answer,
+  passThrough,
   control
 };

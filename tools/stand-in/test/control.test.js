@@ -128,6 +128,38 @@ describe('stand-in test mode', () => {
     assert.equal((await t.request('GET', '/healthz')).status, 200);
   });
 
+  it('serves a passed request but holds its answer back or never sends it', async () => {
+    const token = await t.login();
+    const path = '/api/agent/conversations/cv-1001/messages';
+    const thread = async () =>
+        (await t.request('GET', '/api/agent/conversations/cv-1001', { token }))
+            .json.data.conversation.messages.map((m) => m.content);
+    await t.request(
+        'POST', '/__control/overrides',
+        { json: { path, method: 'POST', pass: true, delayMs: 300, times: 1 } });
+    const began = Date.now();
+    const late = t.request('POST', path, { token, json: { content: 'stored, answered late' } });
+    // Stored before the answer goes.
+    const deadline = Date.now() + 30000;
+    while (!(await thread()).includes('stored, answered late') && Date.now() < deadline);
+    const res = await late;
+    assert.ok(Date.now() - began >= 300, 'held back');
+    assert.equal(res.status, 201);
+    assert.equal(res.json.data.message.content, 'stored, answered late');
+
+    await t.request(
+        'POST', '/__control/overrides',
+        { json: { path, method: 'POST', pass: true, cut: 'before-head', times: 1 } });
+    await assert.rejects(
+        t.request('POST', path, { token, json: { content: 'stored, never answered' } }),
+        /socket hang up|ECONNRESET/);
+    assert.deepEqual((await thread()).filter((c) => c.startsWith('stored, ')),
+                     ['stored, answered late', 'stored, never answered']);
+    const refused = await t.request(
+        'POST', '/__control/overrides', { json: { path, pass: true, cut: 'mid-body' } });
+    assert.equal(refused.status, 400);
+  });
+
   it('drops every other connection, live ones included', async () => {
     const token = await t.login();
     const socket = t.connect(token);
