@@ -79,7 +79,12 @@ Bytes encode(const QImage& image, const char* format) {
     return Bytes(data.begin(), data.end());
 }
 
-Bytes gif_frames(int width, int height, const std::vector<QRgb>& frames) {
+namespace {
+
+// A GIF of `width` by `height` with the palette `colours` and one frame per list of palette
+// indices (one index per pixel, row by row).
+Bytes gif_of(int width, int height, const std::vector<QRgb>& colours,
+             const std::vector<std::vector<std::uint8_t>>& frames) {
     Bytes out;
     append(out, "GIF89a");
     put16le(out, static_cast<unsigned>(width));
@@ -88,7 +93,7 @@ Bytes gif_frames(int width, int height, const std::vector<QRgb>& frames) {
     out.push_back(0);
     out.push_back(0);
     for (unsigned i = 0; i < 256; ++i) {
-        const QRgb c = i < frames.size() ? frames[i] : qRgb(0, 0, 0);
+        const QRgb c = i < colours.size() ? colours[i] : qRgb(0, 0, 0);
         out.insert(out.end(),
                    {static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
                     static_cast<std::uint8_t>(qBlue(c))});
@@ -98,7 +103,7 @@ Bytes gif_frames(int width, int height, const std::vector<QRgb>& frames) {
         append(out, "NETSCAPE2.0");
         out.insert(out.end(), {0x03, 0x01, 0x00, 0x00, 0x00});
     }
-    for (std::size_t f = 0; f < frames.size(); ++f) {
+    for (const auto& indices : frames) {
         out.insert(out.end(), {0x21, 0xF9, 0x04, 0x00, 0x0A, 0x00, 0x00, 0x00}); // 100 ms
         out.push_back(0x2C);
         put16le(out, 0);
@@ -107,8 +112,7 @@ Bytes gif_frames(int width, int height, const std::vector<QRgb>& frames) {
         put16le(out, static_cast<unsigned>(height));
         out.push_back(0);
         out.push_back(8); // minimum code size
-        const Bytes data = lzw_literals(std::vector<std::uint8_t>(
-            static_cast<std::size_t>(width) * height, static_cast<std::uint8_t>(f)));
+        const Bytes data = lzw_literals(indices);
         for (std::size_t at = 0; at < data.size(); at += 255) {
             const std::size_t n = std::min<std::size_t>(255, data.size() - at);
             out.push_back(static_cast<std::uint8_t>(n));
@@ -118,6 +122,55 @@ Bytes gif_frames(int width, int height, const std::vector<QRgb>& frames) {
         out.push_back(0);
     }
     out.push_back(0x3B);
+    return out;
+}
+
+} // namespace
+
+Bytes gif_frames(int width, int height, const std::vector<QRgb>& frames) {
+    std::vector<std::vector<std::uint8_t>> indices;
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        indices.emplace_back(static_cast<std::size_t>(width) * height,
+                             static_cast<std::uint8_t>(f));
+    return gif_of(width, height, frames, indices);
+}
+
+Bytes gif_columns(int width, int height, QRgb even, QRgb odd) {
+    std::vector<std::uint8_t> indices;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            indices.push_back(static_cast<std::uint8_t>(x % 2));
+    return gif_of(width, height, {even, odd}, {indices});
+}
+
+Bytes interlaced_png(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    Bytes out;
+    append(out, "\x89PNG\r\n\x1a\n");
+    Bytes header;
+    put32be(header, static_cast<std::uint32_t>(rgb.width()));
+    put32be(header, static_cast<std::uint32_t>(rgb.height()));
+    header.insert(header.end(), {8, 2, 0, 0, 1}); // 8-bit RGB, Adam7
+    png_chunk(out, "IHDR", header);
+    // The seven passes of Adam7, each a picture of its own rows (filter 0, none).
+    struct Pass {
+        int x, y, dx, dy;
+    };
+    constexpr Pass passes[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                               {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    QByteArray rows;
+    for (const auto& p : passes) {
+        if (p.x >= rgb.width() || p.y >= rgb.height()) continue;
+        for (int y = p.y; y < rgb.height(); y += p.dy) {
+            rows.append('\0');
+            const uchar* line = rgb.constScanLine(y);
+            for (int x = p.x; x < rgb.width(); x += p.dx)
+                rows.append(reinterpret_cast<const char*>(line + 3 * x), 3);
+        }
+    }
+    const QByteArray packed = qCompress(rows).mid(4); // without Qt's length prefix: zlib data
+    png_chunk(out, "IDAT", Bytes(packed.begin(), packed.end()));
+    png_chunk(out, "IEND", {});
     return out;
 }
 

@@ -141,18 +141,76 @@ TEST(DecodePreview, ConvertsEveryDepthToEightBitRgba) {
 }
 
 TEST(DecodePreview, ShrinksByAveragingAreas) {
-    // Columns alternately black and white: halving the width averages each pair to mid grey, where
-    // picking pixels would keep black or white.
-    QImage stripes(1280, 2, QImage::Format_RGB32);
-    for (int x = 0; x < stripes.width(); ++x)
-        for (int y = 0; y < stripes.height(); ++y)
-            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
-    const auto preview = decode_preview(test::encode(stripes, "png"));
-    ASSERT_TRUE(preview);
-    ASSERT_EQ(preview->width, 640u);
-    ASSERT_EQ(preview->height, 1u);
-    for (std::uint32_t x : {0u, 320u, 639u})
-        EXPECT_TRUE(near(pixel(*preview, x, 0), {128, 128, 128, 255}, 3)) << "column " << x;
+    // Columns alternately dark and light: halving the width averages each pair to the middle,
+    // where picking pixels would keep one or the other. Each way a picture is shrunk: while
+    // reading (PNG of 32 bits, JPEG), and after reading it whole (interlaced PNG, grey, palette,
+    // translucent, GIF, WebP).
+    const auto stripes = [](QImage::Format format, QRgb dark, QRgb light) {
+        QImage image(1280, 4, format);
+        if (format == QImage::Format_Indexed8) image.setColorTable({dark, light});
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y) {
+                if (format == QImage::Format_Indexed8)
+                    image.setPixel(x, y, x % 2);
+                else
+                    image.setPixelColor(x, y, QColor::fromRgba(x % 2 ? light : dark));
+            }
+        return image;
+    };
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    struct Case {
+        std::string name;
+        Bytes bytes;
+        Rgba want;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"png",
+         test::encode(stripes(QImage::Format_RGB32, black, white), "png"),
+         {128, 128, 128, 255},
+         3},
+        {"interlaced png",
+         test::interlaced_png(stripes(QImage::Format_RGB32, black, white)),
+         {128, 128, 128, 255},
+         3},
+        {"translucent png",
+         test::encode(stripes(QImage::Format_ARGB32, qRgba(255, 0, 0, 255), qRgba(255, 0, 0, 0)),
+                      "png"),
+         {255, 0, 0, 128},
+         3},
+        {"grey png",
+         test::encode(stripes(QImage::Format_Grayscale8, black, white), "png"),
+         {128, 128, 128, 255},
+         3},
+        {"palette png",
+         test::encode(stripes(QImage::Format_Indexed8, qRgb(0, 0, 200), white), "png"),
+         {128, 128, 228, 255},
+         3},
+        {"16-bit png",
+         test::encode(stripes(QImage::Format_RGBA64, black, white), "png"),
+         {128, 128, 128, 255},
+         3},
+        {"jpeg",
+         test::encode(stripes(QImage::Format_RGB32, black, white), "jpeg"),
+         {128, 128, 128, 255},
+         12},
+        {"webp",
+         test::encode(stripes(QImage::Format_RGB32, black, white), "webp"),
+         {128, 128, 128, 255},
+         12},
+        {"gif", test::gif_columns(1280, 4, black, white), {128, 128, 128, 255}, 3},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.name << ": no writer";
+        const auto preview = decode_preview(c.bytes);
+        ASSERT_TRUE(preview) << c.name;
+        ASSERT_EQ(preview->width, 640u) << c.name;
+        ASSERT_EQ(preview->height, 2u) << c.name;
+        expect_well_formed(*preview, c.name);
+        for (std::uint32_t x : {0u, 320u, 639u})
+            EXPECT_TRUE(near(pixel(*preview, x, 1), c.want, c.tolerance))
+                << c.name << ", column " << x;
+    }
 }
 
 TEST(DecodePreview, RefusesWhatIsNoImageOrBreaksALimit) {
@@ -190,10 +248,14 @@ TEST(DecodePreview, RefusesWhatIsNoImageOrBreaksALimit) {
 }
 
 TEST(DecodePreview, AppliesTheLimitsItIsGiven) {
-    // 2000 by 1000 takes about 8 MiB decoded: fine by default, refused under a 4 MiB limit.
+    // 2000 by 1000 takes about 8 MiB decoded whole, as an interlaced PNG is: fine by default,
+    // refused under a 4 MiB limit. The same picture not interlaced is shrunk row by row while it
+    // is read, which never takes that much.
+    const Bytes interlaced = test::interlaced_png(filled(2000, 1000, Qt::red));
+    ASSERT_TRUE(decode_preview(interlaced));
+    EXPECT_FALSE(decode_preview(interlaced, {.max_memory = 4ull << 20}));
     const Bytes png = test::encode(filled(2000, 1000, Qt::red), "png");
-    ASSERT_TRUE(decode_preview(png));
-    EXPECT_FALSE(decode_preview(png, {.max_memory = 4ull << 20}));
+    EXPECT_TRUE(decode_preview(png, {.max_memory = 4ull << 20}));
     EXPECT_FALSE(decode_preview(png, {.max_width = 1999}));
     EXPECT_FALSE(decode_preview(png, {.max_height = 999}));
     EXPECT_TRUE(decode_preview(png, {.max_width = 2000, .max_height = 1000}));
