@@ -1,5 +1,7 @@
 #include "notify/show.hpp"
 
+#include "notify/control_free.hpp"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
@@ -78,13 +80,13 @@ QString escape_markup(const QString& text) {
 } // namespace
 
 void show(std::string_view title, std::string_view body) {
-    auto text = from_utf8(body);
+    auto text = from_utf8(without_controls(body));
     if (reads_body_markup()) text = escape_markup(text);
     const QVariantList arguments{
         QStringLiteral("Brambleview"), // application name
         QVariant::fromValue(0u),       // replaces no earlier notification
         QString(),                     // no icon
-        from_utf8(title),
+        from_utf8(without_controls(title)),
         text,
         QStringList(),           // no actions
         QVariantMap(),           // no hints

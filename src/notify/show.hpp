@@ -15,7 +15,8 @@ namespace bv::notify {
 // and the body as body; no icon, sound, actions or time-out of the program's own. A failure
 // writes "[brambleview] notification failed: " and the error to standard error; success is
 // silent and the notification's handle is not kept. Where the service reads markup in bodies,
-// the body's "&", "<" and ">" are sent escaped, so a visitor's text shows as typed.
+// the body's "&", "<" and ">" are sent escaped, so a visitor's text shows as typed. Control
+// characters other than tab and line ends are dropped from both (control_free.hpp).
 void show(std::string_view title, std::string_view body);
 
 // Checks that a notification service is there to deliver to (Linux has no permission to ask

@@ -216,5 +216,22 @@ TEST(NoService, EachCallWritesItsOneLine) {
     }
 }
 
+TEST(Dunst, ControlCharactersNeverReachTheServerAndANulCutsNothing) {
+    const char* log = std::getenv("BV_NOTIFY_LOG");
+    ASSERT_NE(log, nullptr) << "run inside notify_env.sh dunst";
+    const std::string title = "New message \u00B7 A\x1B[2Jnn\x07";
+    using namespace std::string_literals;
+    const std::string body = "first\0second \x1B]0;owned\x07 third\x08\x7F"s;
+    on_worker([&] { notify::show(title, body); });
+    ASSERT_TRUE(test::wait_until([&] {
+        return read_file(log).find("summary: 'New message \u00B7 A[2Jnn'\n") != std::string::npos;
+    })) << "dunst printed:\n"
+        << read_file(log);
+    const auto printed = read_file(log);
+    EXPECT_NE(printed.find("body: 'firstsecond ]0;owned third'\n"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find('\x1B'), std::string::npos) << printed;
+    EXPECT_EQ(printed.find('\x07'), std::string::npos) << printed;
+}
+
 } // namespace
 } // namespace bv
