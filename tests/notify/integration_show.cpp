@@ -133,7 +133,9 @@ TEST(Dunst, AFloodIsDeliveredAFewAtATimeAndEveryDropIsOneLine) {
     ASSERT_TRUE(settled) << outbox.counts().delivered << " delivered, " << outbox.counts().dropped
                          << " dropped";
     const auto counts = outbox.counts();
-    EXPECT_GE(counts.delivered, 18u) << "the queue and the senders were not used in full";
+    // The first ones posted find the queue empty, so at least a queue's worth is delivered; more
+    // only when the senders take some before the posters have filled it, which load decides.
+    EXPECT_GE(counts.delivered, 16u) << "the queue was not used in full";
     EXPECT_GE(counts.dropped, 1u) << "nothing waited: the flood was no flood";
     EXPECT_EQ(count(lines, "[brambleview] notification failed: too many notifications waiting\n"),
               counts.dropped)
