@@ -120,17 +120,20 @@ toolkit::Lane Effects::lane(const toolkit::Payload& command) {
     return std::visit(
         [](const auto& one) {
             using C = std::decay_t<decltype(one)>;
-            // The session restore reads the keychain first; previews are decoded after their
-            // download; the rest of these never reach the service.
-            constexpr bool blocking =
+            // The keychain's jobs run in the order the core asked for them: a sign-out's deletion
+            // overtaken by the next sign-in's write would delete the new session's token. The
+            // session restore reads the keychain first.
+            constexpr bool keychain =
                 std::is_same_v<C, command::Restore> || std::is_same_v<C, command::StoreToken> ||
-                std::is_same_v<C, command::ClearToken> ||
-                std::is_same_v<C, command::ForgetSession> ||
+                std::is_same_v<C, command::ClearToken> || std::is_same_v<C, command::ForgetSession>;
+            // Previews are decoded after their download; the rest never reach the service.
+            constexpr bool blocking =
                 std::is_same_v<C, command::ReadAutostart> ||
                 std::is_same_v<C, command::SetAutostart> ||
                 std::is_same_v<C, command::NotificationPermission> ||
                 std::is_same_v<C, command::Notify> || std::is_same_v<C, command::OpenLink> ||
                 std::is_same_v<C, command::ReadFiles> || std::is_same_v<C, command::LoadPreview>;
+            if constexpr (keychain) return toolkit::Lane::Ordered;
             return blocking ? toolkit::Lane::Blocking : toolkit::Lane::Service;
         },
         *c);

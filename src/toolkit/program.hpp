@@ -30,7 +30,9 @@ public:
 // and a queue, so the two kinds of work cannot hold up each other.
 enum class Lane {
     Service,  // calls to the service, which its time-outs bound
-    Blocking, // anything else that may hold its thread long: keychain, files, decoding, desktop
+    Blocking, // anything else that may hold its thread long: files, decoding, desktop
+    Ordered,  // one at a time, in the order asked for: jobs whose order is their meaning, such as
+              // a sign-out's deletion of a token and the next sign-in's writing of another
 };
 
 // Runs the commands. `run` performs one on a worker thread and returns the message it ends in;

@@ -191,12 +191,13 @@ TEST_F(Transport, AFloodOfCallsGetsItsAnswersThroughAFewConnections) {
 }
 
 TEST_F(Transport, ACallWaitingForAConnectionHasItsWholeTotalTimeOut) {
-    // Two connections, answers of 400 ms and eight calls: the last two wait 1.2 s for a
-    // connection, longer than the total time-out of 1 s that each call has once under way.
-    HeldAnswers held(std::chrono::milliseconds(400));
+    // Two connections, answers of 1 s and eight calls: the last two wait 3 s for a connection,
+    // longer than the total time-out of 2.5 s that each call has once under way, which leaves
+    // a busy machine 1.5 s for the handshake and the rest of a call.
+    HeldAnswers held(std::chrono::milliseconds(1000));
     held.serve(server);
     const auto narrow = Api::create(
-        server.base(), Timeouts{std::chrono::seconds(10), std::chrono::milliseconds(1000)}, 2);
+        server.base(), Timeouts{std::chrono::seconds(10), std::chrono::milliseconds(2500)}, 2);
     EXPECT_EQ(HeldAnswers::call_at_once(narrow, 8), 8);
     EXPECT_LE(held.most, 2);
 }

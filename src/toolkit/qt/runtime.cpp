@@ -299,8 +299,10 @@ private:
     }
 
     void perform(const Payload& command) {
-        const bool blocking = executor_.lane && executor_.lane(command) == Lane::Blocking;
-        auto& pool = blocking ? blocking_pool_ : service_pool_;
+        const Lane lane = executor_.lane ? executor_.lane(command) : Lane::Service;
+        auto& pool = lane == Lane::Blocking  ? blocking_pool_
+                     : lane == Lane::Ordered ? ordered_pool_
+                                             : service_pool_;
         const bool queued = pool.submit([run = executor_.run, command, gate = gate_] {
             try {
                 Payload result = run(command);
@@ -395,6 +397,8 @@ private:
     // at a time, so a hung keychain holds up neither the service calls nor all of its own kind.
     qt::WorkerPool service_pool_{6};
     qt::WorkerPool blocking_pool_{4};
+    // One thread, so its jobs run one after the other in the order they were asked for.
+    qt::WorkerPool ordered_pool_{1};
     std::deque<Queued> queue_;
     bool flush_scheduled_ = false;
     std::map<std::string, Running> running_;
