@@ -9,7 +9,9 @@
 // Run through bench/flood, which gives it a desktop of its own (tests/e2e/live_env.sh: private
 // session bus, keyring, dunst as the notification server) and counts the lines the program wrote
 // on standard error. The program runs in this process, so the figures include a little of the
-// driver (the stand-in's control client and two sampling threads).
+// driver (the stand-in's control client and two sampling threads). The driver's own calls run on
+// a thread beside the main one, which goes on processing the program's events meanwhile: the
+// longest wait is the program's alone.
 
 #include "harness/program.hpp"
 #include "harness/stand_in.hpp"
@@ -163,21 +165,35 @@ private:
     std::thread sampler_, prober_;
 };
 
-long last_seq(const StandIn& stand_in) {
-    const auto log = stand_in.requests();
-    return log.empty() ? 0 : log.back()["seq"].get<long>();
+// Runs `f` on a thread of its own while the main thread goes on processing the program's events,
+// and gives its result. The driver shares the main thread with the program: a call to the
+// stand-in blocks for a TLS handshake and an answer from a service busy with the flood, and made
+// on the main thread it would hold up the program's events and count as the program's wait.
+template <class F>
+auto beside(ProgramUnderTest& program, F f) {
+    auto result = std::async(std::launch::async, std::move(f));
+    program.until([&] { return result.wait_for(0s) == std::future_status::ready; }, 120s);
+    return result.get();
+}
+
+// The number of the service's last request, or `since` when none came after it.
+long last_seq(ProgramUnderTest& program, const StandIn& stand_in, long since) {
+    return beside(program, [&stand_in, since] {
+        const auto log = stand_in.requests(since);
+        return log.empty() ? since : log.back()["seq"].get<long>();
+    });
 }
 
 // Lets the program run until the service has seen no request for `quiet_for` (or two minutes
 // have passed); gives the requests made since `since` and the time from `start` to the last one.
 std::pair<long, double> until_quiet(ProgramUnderTest& program, const StandIn& stand_in, long since,
                                     Clock::time_point start) {
-    long seen = last_seq(stand_in);
+    long seen = last_seq(program, stand_in, since);
     auto last_change = Clock::now();
     const auto give_up = Clock::now() + 120s;
     while (Clock::now() < give_up) {
         program.until([] { return false; }, 250ms);
-        const long now = last_seq(stand_in);
+        const long now = last_seq(program, stand_in, seen);
         if (now != seen) {
             seen = now;
             last_change = Clock::now();
@@ -190,24 +206,30 @@ std::pair<long, double> until_quiet(ProgramUnderTest& program, const StandIn& st
 }
 
 // Notifications the server has printed so far.
-long notifications_received() {
+long notifications_received(ProgramUnderTest& program) {
     const char* path = std::getenv("BV_NOTIFY_LOG");
     if (!path) return -1;
-    std::ifstream in(path);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    long count = 0;
-    for (auto at = text.find("appname: 'Brambleview'"); at != std::string::npos;
-         at = text.find("appname: 'Brambleview'", at + 1))
-        ++count;
-    return count;
+    return beside(program, [file = std::string(path)] {
+        std::ifstream in(file);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        long count = 0;
+        for (auto at = text.find("appname: 'Brambleview'"); at != std::string::npos;
+             at = text.find("appname: 'Brambleview'", at + 1))
+            ++count;
+        return count;
+    });
 }
 
-void emit_flood(const StandIn& stand_in, const std::string& event, const json& payload) {
-    stand_in.control("POST", "emit",
-                     {{"event", event},
-                      {"payload", payload},
-                      {"count", flood_events},
-                      {"spreadMs", flood_span_ms}});
+void emit_flood(ProgramUnderTest& program, const StandIn& stand_in, const std::string& event,
+                const json& payload) {
+    beside(program, [&] {
+        return stand_in.control("POST", "emit",
+                                {{"event", event},
+                                 {"payload", payload},
+                                 {"count", flood_events},
+                                 {"spreadMs", flood_span_ms}});
+    });
 }
 
 void report_point(const char* point, const Status& s) {
@@ -237,18 +259,18 @@ int run() {
     program.post(bv::Message{bv::Message::OpenConversation{open_id}});
     if (!program.until([&] { return ws()->detail && ws()->detail->id == open_id; }))
         throw std::runtime_error("the conversation did not open");
-    until_quiet(program, stand_in, last_seq(stand_in), Clock::now());
+    until_quiet(program, stand_in, last_seq(program, stand_in, 0), Clock::now());
 
     std::printf("flood of %d live events within %d ms\n", flood_events, flood_span_ms);
     report_point("idle before", read_status());
 
     {
         std::printf("new messages in the open conversation, window focused:\n");
-        const long since = last_seq(stand_in);
+        const long since = last_seq(program, stand_in, 0);
         const auto start = Clock::now();
         std::optional<Watch> watch;
         watch.emplace(stand_in.port());
-        emit_flood(stand_in, "message:new",
+        emit_flood(program, stand_in, "message:new",
                    {{"conversationId", open_id},
                     {"message", {{"content", "Are you there?"}, {"senderType", "VISITOR"}}}});
         const auto [requests, last] = until_quiet(program, stand_in, since, start);
@@ -263,23 +285,23 @@ int run() {
         std::printf("notifications without a message id, window unfocused:\n");
         program.post(bv::Message{bv::Message::WindowFocused{false}});
         program.until([] { return false; }, 200ms);
-        const long received_before = notifications_received();
-        const long since = last_seq(stand_in);
+        const long received_before = notifications_received(program);
+        const long since = last_seq(program, stand_in, 0);
         const auto start = Clock::now();
         std::optional<Watch> watch;
         watch.emplace(stand_in.port());
-        emit_flood(stand_in, "notification:message",
+        emit_flood(program, stand_in, "notification:message",
                    {{"conversationId", other_id},
                     {"message", {{"content", "Hello?"}, {"senderType", "VISITOR"}}},
                     {"visitor", {{"userName", "Flood"}}}});
         // Notifications reach the server on their own time: wait until it has printed no new
         // one for the same quiet span.
-        long received = notifications_received();
+        long received = notifications_received(program);
         auto changed = Clock::now();
         const auto give_up = Clock::now() + 120s;
         while (Clock::now() < give_up) {
             program.until([] { return false; }, 250ms);
-            const long now = notifications_received();
+            const long now = notifications_received(program);
             if (now != received) {
                 received = now;
                 changed = Clock::now();
