@@ -170,6 +170,74 @@ TEST(Subscriptions, ASinkNeverWaitsOnTheMainThread) {
     ASSERT_TRUE(runtime.process_until([&] { return program.count<Item>() == 5; }));
 }
 
+// However many messages wait when the loop comes round, from wherever they came, they are applied
+// together and the view is built and reconciled once, showing the last of them.
+TEST(Batches, EveryQueuedMessageIsAppliedBeforeOneRender) {
+    constexpr int burst = 50;
+    enum class From { MainThread, OtherThread, Stream };
+    struct Case {
+        const char* name;
+        From from;
+    };
+    const Case cases[] = {
+        {"posted on the main thread", From::MainThread},
+        {"posted from another thread", From::OtherThread},
+        {"sent by a stream", From::Stream},
+    };
+    gui_app();
+    for (const Case& c : cases) {
+        TestProgram program;
+        Counter counter;
+        counter.limit = burst;
+        int last = -1;
+        std::vector<int> shown; // the last item applied, at each view
+        program.on_update = [&](const Payload& m) {
+            if (const auto* item = m.get<Item>()) last = item->n;
+            return Task::none();
+        };
+        program.on_view = [&] {
+            shown.push_back(last);
+            return Element(Text{.content = std::to_string(last)});
+        };
+        if (c.from == From::Stream) {
+            // More room than the burst: the stream sends it all without waiting for the loop.
+            program.on_subscriptions = [&] {
+                return std::vector<Subscription>{counting(counter, burst + 1)};
+            };
+        }
+        Runtime runtime(program, no_command);
+        runtime.start(Task::none());
+        const std::size_t renders = runtime.renders();
+        const std::size_t views = shown.size();
+        switch (c.from) {
+        case From::MainThread:
+            for (int n = 0; n < burst; ++n)
+                runtime.post(Item{n});
+            break;
+        case From::OtherThread: {
+            std::thread poster([&] {
+                for (int n = 0; n < burst; ++n)
+                    runtime.post(Item{n});
+            });
+            poster.join();
+            break;
+        }
+        case From::Stream:
+            ASSERT_TRUE(bv::test::wait_until([&] { return counter.sent == burst; })) << c.name;
+            break;
+        }
+        ASSERT_TRUE(runtime.process_until([&] { return program.count<Item>() == burst; }))
+            << c.name;
+        runtime.process_events();
+        EXPECT_EQ(runtime.renders(), renders + 1) << c.name;
+        ASSERT_EQ(shown.size(), views + 1) << c.name;
+        EXPECT_EQ(shown.back(), burst - 1) << c.name;
+        for (int n = 0; n < burst; ++n)
+            EXPECT_EQ(*program.received[static_cast<std::size_t>(n)].get<Item>(), Item{n})
+                << c.name;
+    }
+}
+
 TEST(Subscriptions, ATimerTicksFirstOnePeriodAfterItStarts) {
     gui_app();
     TestProgram program;
