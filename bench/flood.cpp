@@ -1,10 +1,12 @@
 // The whole program (core, effect runner, renderer on the offscreen platform) under a flood of
 // live events from the service stand-in: 1,000 new messages in the open conversation within one
-// second while the window has focus, then 1,000 visitor-message notifications without a message
+// second while the window has focus (the stand-in stores each message as its event leaves, so the
+// thread grows by 1,000 messages and the conversation moves to the top of the list), then 1,000 visitor-message notifications without a message
 // id within one second while it has none. For each flood it prints the requests the service
 // received, the most connections to the service at once, the peak of threads, sockets and
 // resident memory of this process, the resident memory once all is quiet again, the longest wait
-// of the main thread, and the notifications the server received.
+// of the main thread, the open thread's length and the conversation's place in the list as the
+// program shows them, and the notifications the server received.
 //
 // Run through bench/flood, which gives it a desktop of its own (tests/e2e/live_env.sh: private
 // session bus, keyring, dunst as the notification server) and counts the lines the program wrote
@@ -221,14 +223,16 @@ long notifications_received(ProgramUnderTest& program) {
     });
 }
 
+// `stored`: the service stores each new message as its event leaves.
 void emit_flood(ProgramUnderTest& program, const StandIn& stand_in, const std::string& event,
-                const json& payload) {
+                const json& payload, bool stored = false) {
     beside(program, [&] {
         return stand_in.control("POST", "emit",
                                 {{"event", event},
                                  {"payload", payload},
                                  {"count", flood_events},
-                                 {"spreadMs", flood_span_ms}});
+                                 {"spreadMs", flood_span_ms},
+                                 {"store", stored}});
     });
 }
 
@@ -253,8 +257,9 @@ int run() {
         }))
         throw std::runtime_error("could not sign in and go live");
     if (ws()->conversations.size() < 2) throw std::runtime_error("the demo list is too short");
-    const auto open_id = ws()->conversations.front().id;
-    const auto other_id = ws()->conversations.back().id;
+    // The open conversation is the list's last, so that the flood has it move to the top.
+    const auto open_id = ws()->conversations.back().id;
+    const auto other_id = ws()->conversations.front().id;
     program.post(bv::Message{bv::Message::WindowFocused{true}});
     program.post(bv::Message{bv::Message::OpenConversation{open_id}});
     if (!program.until([&] { return ws()->detail && ws()->detail->id == open_id; }))
@@ -266,18 +271,29 @@ int run() {
 
     {
         std::printf("new messages in the open conversation, window focused:\n");
+        const auto shown_before = ws()->detail->messages.size();
+        const auto place_before = ws()->conversations.size();
         const long since = last_seq(program, stand_in, 0);
         const auto start = Clock::now();
         std::optional<Watch> watch;
         watch.emplace(stand_in.port());
         emit_flood(program, stand_in, "message:new",
                    {{"conversationId", open_id},
-                    {"message", {{"content", "Are you there?"}, {"senderType", "VISITOR"}}}});
+                    {"message", {{"content", "Are you there?"}, {"senderType", "VISITOR"}}}},
+                   true);
         const auto [requests, last] = until_quiet(program, stand_in, since, start);
         watch->print();
         watch.reset();
         std::printf("  %-34s %ld (last %.1f s after the first event)\n", "requests made", requests,
                     last);
+        const auto& list = ws()->conversations;
+        const auto place = std::ranges::find(list, open_id, &bv::api::ConversationSummary::id);
+        std::printf("  %-34s %zu messages (%zu before, %d sent)\n", "open thread shown",
+                    ws()->detail ? ws()->detail->messages.size() : 0, shown_before, flood_events);
+        std::printf("  %-34s %s (%zu before)\n", "its place in the list",
+                    place == list.end() ? "not shown"
+                                        : std::to_string(place - list.begin() + 1).c_str(),
+                    place_before);
         report_point("quiet after", read_status());
     }
 

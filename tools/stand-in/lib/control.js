@@ -224,7 +224,35 @@ async function control(ctx, req, res, url) {
         throw badRequest('"count" must be an integer from 1 to 100000');
       if (!Number.isInteger(spreadMs) || spreadMs < 0 || spreadMs > 600000)
         throw badRequest('"spreadMs" must be an integer from 0 to 600000');
-      const one = () => live.emit({ event, args, room: b.room, binary: b.binary === true });
+      if (b.store !== undefined && typeof b.store !== 'boolean')
+        throw badRequest('"store" must be true or false');
+      // With `store`, each new message is stored in its conversation as its event leaves, and
+      // the event carries the stored message: the thread grows as a real service's would.
+      let stored = null;
+      if (b.store) {
+        const p = b.payload;
+        const m = p && typeof p === 'object' ? p.message : null;
+        if (event !== 'message:new' || !p || typeof p.conversationId !== 'string' || !m ||
+            typeof m !== 'object' || typeof m.content !== 'string' ||
+            !['VISITOR', 'AGENT', 'SYSTEM'].includes(m.senderType)) {
+          throw badRequest(
+              '"store" needs a "message:new" payload with a conversationId and a message ' +
+              'with content and senderType');
+        }
+        if (!store.conversations.some((c) => c.id === p.conversationId))
+          throw notFound('Conversation not found');
+        stored = () => {
+          // A reset during a spread flood removes the conversation: the rest is not sent.
+          if (!store.conversations.some((c) => c.id === p.conversationId)) return null;
+          const message =
+              store.storeMessage(p.conversationId, { content: m.content, senderType: m.senderType });
+          return [{...p, message }];
+        };
+      }
+      const one = () => {
+        const sent = stored ? stored() : args;
+        if (sent) live.emit({ event, args: sent, room: b.room, binary: b.binary === true });
+      };
       if (spreadMs === 0) {
         for (let n = 0; n < count; n += 1) one();
       } else {

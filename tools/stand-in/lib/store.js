@@ -374,6 +374,26 @@ class Store {
     return message;
   }
 
+  // Test control: a message stored without any announcement, for a test that sends the live
+  // events itself. A visitor's message raises the unread count; the conversation moves to the top
+  // of the list either way. The thread's usual size limit does not apply.
+  storeMessage(id, { content, senderType }) {
+    const c = this.conversations.find((x) => x.id === id);
+    if (!c) throw notFound('Conversation not found');
+    const m = {
+      id: this.nextId('ms'),
+      content,
+      senderType,
+      senderName: senderType === 'VISITOR' ? demo.visitorLabel(c.visitor) : undefined,
+      createdAt: this.timestamp(),
+      attachments: [],
+    };
+    c.messages.push(m);
+    if (senderType === 'VISITOR') c.unread += 1;
+    c.updatedAt = m.createdAt;
+    return this.messageOut(c, m);
+  }
+
   newConversation({ visitor, content, lang = 'en' }) {
     const c = {
       id: this.nextId('cv'),

@@ -312,6 +312,102 @@ describe('stand-in live channel', () => {
     }
   });
 
+  it('stores each emitted new message in its conversation before its event leaves', async () => {
+    const { socket } = await announced();
+    const listed = async () =>
+        (await t.request('GET', '/api/agent/conversations?limit=50&offset=0', { token }))
+            .json.data.conversations;
+    const before = await listed();
+    const id = before[before.length - 1].id;
+    const thread = async () =>
+        (await t.request('GET', `/api/agent/conversations/${id}`, { token }))
+            .json.data.conversation;
+    const first = await thread();
+    const count = 30;
+    const seen = [];
+    let firstStored = null;
+    const all = new Promise((resolve) => {
+      const on = (payload) => {
+        seen.push(payload);
+        // The thread read after the first event already holds that event's message.
+        if (seen.length === 1) {
+          firstStored = thread().then((c) => c.messages.map((m) => m.id));
+        }
+        if (seen.length === count) {
+          socket.off('message:new', on);
+          resolve();
+        }
+      };
+      socket.on('message:new', on);
+    });
+    const res = await t.request('POST', '/__control/emit', {
+      json: {
+        event: 'message:new',
+        payload: { conversationId: id, message: { content: 'Still there?', senderType: 'VISITOR' } },
+        count,
+        spreadMs: 100,
+        store: true
+      }
+    });
+    assert.equal(res.status, 200, res.text);
+    await all;
+    assert.ok((await firstStored).includes(seen[0].message.id), 'stored before the event');
+    const ids = seen.map((p) => p.message.id);
+    assert.equal(new Set(ids).size, count, 'each event carries a message of its own');
+    for (const p of seen) {
+      assert.equal(p.conversationId, id);
+      assert.equal(p.message.conversationId, id);
+      assert.equal(p.message.content, 'Still there?');
+      assert.equal(p.message.senderType, 'VISITOR');
+    }
+    const last = await thread();
+    assert.equal(last.messages.length, first.messages.length + count);
+    assert.deepEqual(last.messages.slice(-count).map((m) => m.id), ids);
+    assert.equal(last.unreadCount, first.unreadCount + count);
+    const after = await listed();
+    assert.equal(after[0].id, id, 'the conversation moved to the top of the list');
+    assert.equal(after[0].lastMessage.content, 'Still there?');
+
+    // Without the flag nothing is stored.
+    await t.request('POST', '/__control/emit', {
+      json: { event: 'message:new', payload: { conversationId: id, message: { content: 'x' } } }
+    });
+    assert.equal((await thread()).messages.length, last.messages.length);
+
+    const cases = [
+      { name: 'not a flag', json: { event: 'message:new', store: 'yes' }, status: 400 },
+      { name: 'another event', json: { event: 'conversation:updated', store: true }, status: 400 },
+      {
+        name: 'no message',
+        json: { event: 'message:new', payload: { conversationId: id }, store: true },
+        status: 400
+      },
+      {
+        name: 'no sender type',
+        json: {
+          event: 'message:new',
+          payload: { conversationId: id, message: { content: 'x' } },
+          store: true
+        },
+        status: 400
+      },
+      {
+        name: 'unknown conversation',
+        json: {
+          event: 'message:new',
+          payload: { conversationId: 'cv-none', message: { content: 'x', senderType: 'VISITOR' } },
+          store: true
+        },
+        status: 404
+      },
+    ];
+    for (const c of cases) {
+      const refused = await t.request('POST', '/__control/emit', { json: c.json });
+      assert.equal(refused.status, c.status, c.name);
+    }
+    assert.equal((await thread()).messages.length, last.messages.length, 'refused ones store none');
+  });
+
   it('refuses connections while a test asks it to', async () => {
     await t.request('POST', '/__control/live-refuse', { json: { refuse: true } });
     const socket = t.connect(token);
