@@ -13,6 +13,7 @@
 #include "core/state.hpp"
 #include "core/tasks.hpp"
 #include "notify/preview.hpp"
+#include "text/isolate.hpp"
 
 #include <string>
 #include <string_view>
@@ -28,8 +29,9 @@ std::string notification_title(Lang lang, i18n::Key label, i18n::Key fallback,
                                const std::optional<std::string>& name) {
     std::string title(i18n::t(lang, label));
     title += " \u00B7 ";
+    // The name stands in our own words: isolated, it cannot reorder them.
     if (name)
-        title += notify::preview(*name);
+        title += text::isolate(notify::preview(*name));
     else
         title += i18n::t(lang, fallback);
     return title;

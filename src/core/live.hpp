@@ -11,7 +11,8 @@
 namespace bv::live {
 
 // A notification's title: the label, " · " and the name, or the fallback name when the event
-// gives none. The name is cut to one line of preview length: it comes from a visitor's input.
+// gives none. The name is cut to one line of preview length (it comes from a visitor's input)
+// and isolated, so that it cannot reorder the label.
 std::string notification_title(Lang lang, i18n::Key label, i18n::Key fallback,
                                const std::optional<std::string>& name);
 

@@ -4,6 +4,7 @@
 #include "core/message.hpp"
 #include "notify/preview.hpp"
 #include "text/digest.hpp"
+#include "text/isolate.hpp"
 #include "time/short_stamp.hpp"
 #include "ui/parts.hpp"
 #include "ui/shown.hpp"
@@ -30,7 +31,7 @@ ConversationRow ConversationRow::of(Lang lang, const api::ConversationSummary& s
     else if (summary.updated_at)
         stamp = *summary.updated_at;
     row.time = time::short_stamp(stamp, now);
-    if (last) row.preview = notify::preview(last->content);
+    if (last) row.preview = text::isolate(notify::preview(last->content));
     row.site = site_name(summary.visitor.get());
     return row;
 }

@@ -1,6 +1,7 @@
 #include "ui/shown.hpp"
 
 #include "text/clip.hpp"
+#include "text/isolate.hpp"
 
 #include <initializer_list>
 
@@ -8,9 +9,11 @@ namespace bv::ui {
 
 namespace {
 
-// A present text trimmed and cut to the line limit; none when blank.
+// A present text trimmed, cut to the line limit and isolated; none when blank.
 std::optional<std::string> present_line(std::string_view text) {
-    return text::non_blank_line(text);
+    auto shown = text::non_blank_line(text);
+    if (!shown) return std::nullopt;
+    return text::isolate(*shown);
 }
 
 // The first of the texts that are present (not null) that is not blank, as present_line.
@@ -29,7 +32,7 @@ const std::string* present(const std::optional<std::string>& text) {
 } // namespace
 
 std::string line(std::string_view text) {
-    return text::shorten(text, text::line_limit);
+    return text::isolate(text::shorten(text, text::line_limit));
 }
 
 std::string block(std::string_view text) {
@@ -52,7 +55,7 @@ std::optional<std::string> person_label(const api::Person& person) {
 
 std::string attachment_name(const api::Attachment& attachment) {
     return first_non_blank({attachment.original_name.get(), attachment.filename.get()})
-        .value_or("file");
+        .value_or(text::isolate("file"));
 }
 
 std::string site_name(const api::Visitor* visitor) {

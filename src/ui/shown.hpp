@@ -2,6 +2,8 @@
 // What the views show of the service's records, bounded before it reaches the layout: the same
 // choices as the records' own methods (the first non-blank name, trimmed), but reading no more of
 // each text than a line can show, so one visitor's enormous name costs what a short one costs.
+// A one-line text comes isolated (text/isolate.hpp): put beside our own words or a size label, its
+// direction controls and right-to-left letters cannot reorder them.
 
 #include "api/records.hpp"
 
@@ -11,11 +13,12 @@
 
 namespace bv::ui {
 
-// A text shown on one line as stored (no trimming), cut to the line limit.
+// A text shown on one line as stored (no trimming), cut to the line limit and isolated.
 std::string line(std::string_view text);
-// A text shown over several lines as stored, cut to the block limit.
+// A text shown over several lines as stored, cut to the block limit; a paragraph of its own,
+// laid out in its own direction, so not isolated.
 std::string block(std::string_view text);
-// Trimmed and cut to the line limit; none when blank.
+// Trimmed, cut to the line limit and isolated; none when blank.
 std::optional<std::string> non_blank_line(const std::optional<std::string>& text);
 
 // Visitor::name: displayName, userName, userEmail, the first that is not blank.

@@ -207,13 +207,13 @@ TEST(LiveNotifications, AVisitorMessageNotifiesUnlessItsThreadIsInSight) {
          "c1",
          false,
          visitor("c1", "m1", "Ana", "Hi"),
-         notify("New message · Ana", "Hi"),
+         notify("New message · \u2068Ana\u2069", "Hi"),
          {"m1"}},
         {"another conversation, focused",
          "c1",
          true,
          visitor("c2", "m2", "Ana", "Hi"),
-         notify("New message · Ana", "Hi"),
+         notify("New message · \u2068Ana\u2069", "Hi"),
          {"m2"}},
         {"no name, the body one shortened line",
          std::nullopt,
@@ -225,13 +225,13 @@ TEST(LiveNotifications, AVisitorMessageNotifiesUnlessItsThreadIsInSight) {
          std::nullopt,
          true,
          visitor("c2", std::nullopt, "Ana", ""),
-         notify("New message · Ana", ""),
+         notify("New message · \u2068Ana\u2069", ""),
          {}},
         {"a long body",
          "c1",
          false,
          visitor("c1", "m4", "Ana", std::string(200, 'x')),
-         notify("New message · Ana", std::string(139, 'x') + "\u2026"),
+         notify("New message · \u2068Ana\u2069", std::string(139, 'x') + "\u2026"),
          {"m4"}},
     };
     for (const auto& c : cases) {
@@ -248,7 +248,7 @@ TEST(LiveNotifications, AVisitorMessageSeenWithFocusStillNotifiesOnceFocusIsLost
     const auto event = visitor("c1", "m1", "Ana", "Hi");
     EXPECT_EQ(app.update(live(event)), Task::none());
     app.update(Message::WindowFocused{false});
-    EXPECT_EQ(app.update(live(event)), notify("New message · Ana", "Hi"));
+    EXPECT_EQ(app.update(live(event)), notify("New message · \u2068Ana\u2069", "Hi"));
     EXPECT_EQ(app.update(live(event)), Task::none()) << "notified once";
 }
 
@@ -258,8 +258,8 @@ TEST(LiveNotifications, AMessageIdIsNotifiedOnceAcrossReconnectionsAndSignIns) {
     app.update(live(Event::Connected{first.handle()}));
     const auto event = visitor("c1", "m1", "Ana", "Hi");
     const auto team = colleague("c1", "t1", "agent-2", "Teo", "Look");
-    EXPECT_EQ(app.update(live(event)), notify("New message · Ana", "Hi"));
-    EXPECT_EQ(app.update(live(team)), notify("Team chat · Teo", "Look"));
+    EXPECT_EQ(app.update(live(event)), notify("New message · \u2068Ana\u2069", "Hi"));
+    EXPECT_EQ(app.update(live(team)), notify("Team chat · \u2068Teo\u2069", "Look"));
 
     // The service sends the same messages again on the new connection.
     app.update(live(Event::Disconnected{}));
@@ -273,7 +273,7 @@ TEST(LiveNotifications, AMessageIdIsNotifiedOnceAcrossReconnectionsAndSignIns) {
     ASSERT_NE(app.screen.workspace(), nullptr);
     EXPECT_EQ(app.update(live(event)), Task::none());
     EXPECT_EQ(app.update(live(visitor("c1", "m2", "Ana", "Again"))),
-              notify("New message · Ana", "Again"));
+              notify("New message · \u2068Ana\u2069", "Again"));
     const auto& ids = app.dedupe.ids();
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_EQ(ids.front(), "m1");
@@ -296,7 +296,7 @@ TEST(LiveNotifications, ATeamMessageNotifiesUnlessOwnOrInSight) {
     const auto from_me = [](std::string conversation) {
         return colleague(std::move(conversation), "t1", "agent-1", "Ada", "Mine");
     };
-    const Task teo = notify("Team chat · Teo", "Look");
+    const Task teo = notify("Team chat · \u2068Teo\u2069", "Look");
     const Case cases[] = {
         {"chat in sight, focused", "c1", PanelKind::TeamChat, true, from_teo("c1"), team("c1"),
          false},
@@ -329,7 +329,8 @@ TEST(LiveNotifications, ATeamMessageNotifiesUnlessOwnOrInSight) {
 TEST(LiveNotifications, ARepeatedTeamMessageStillReloadsTheChatOnScreen) {
     auto app = inbox("c1", false, PanelKind::TeamChat);
     const auto event = colleague("c1", "t1", "agent-2", "Teo", "Look");
-    EXPECT_EQ(app.update(live(event)), batch({team("c1"), notify("Team chat · Teo", "Look")}));
+    EXPECT_EQ(app.update(live(event)),
+              batch({team("c1"), notify("Team chat · \u2068Teo\u2069", "Look")}));
     app.update(Message::TeamLoaded{"c1", std::vector<api::CollabMessage>{}, 1});
     EXPECT_EQ(app.update(live(event)), team("c1", 2));
     app.screen.workspace()->panel.reset();
@@ -349,7 +350,39 @@ TEST(LiveNotifications, TitlesAreInTheInterfaceLanguageAndNamesStayOneShortLine)
     const auto title =
         live::notification_title(app.language, i18n::Key::NewMessage, i18n::Key::Visitor,
                                  "Ana\nMaria " + std::string(1 << 20, 'a'));
-    EXPECT_EQ(title, "New message · Ana Maria " + std::string(129, 'a') + "\u2026");
+    EXPECT_EQ(title, "New message · \u2068Ana Maria " + std::string(129, 'a') + "\u2026\u2069");
+}
+
+// A name from outside stands in our own title as a direction run of its own: an override or an
+// open isolate in it cannot reorder the label before it, and the body is left as sent.
+TEST(LiveNotifications, ANameInTheTitleIsIsolatedFromTheLabel) {
+    const std::string fsi = "\u2068", pdi = "\u2069", pdf = "\u202C";
+    struct Case {
+        const char* name;
+        std::string sent;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain", "Ana", fsi + "Ana" + pdi},
+        {"an override", "\u202Egnp.exe", fsi + "\u202Egnp.exe" + pdf + pdi},
+        {"a left-to-right override", "\u202Dabc", fsi + "\u202Dabc" + pdf + pdi},
+        {"open isolates", "\u2066a\u2067b", fsi + "\u2066a\u2067b" + pdi + pdi + pdi},
+        {"a right-to-left mark", "\u200FAna", fsi + "\u200FAna" + pdi},
+        {"right-to-left letters", "\u05E9\u05E8\u05D4", fsi + "\u05E9\u05E8\u05D4" + pdi},
+        {"an end of isolate of its own", "a\u2069b", fsi + "ab" + pdi},
+        {"a line break, joined like a preview", "a\n\u202Eb", fsi + "a \u202Eb" + pdf + pdi},
+        {"cut like a preview", "\u202E" + std::string(300, 'a'),
+         fsi + "\u202E" + std::string(138, 'a') + "\u2026" + pdf + pdi},
+    };
+    const std::string body = "\u202Eolleh";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = inbox(std::nullopt, false);
+        EXPECT_EQ(app.update(live(visitor("c1", std::nullopt, c.sent, body))),
+                  notify("New message \u00B7 " + c.shown, body));
+        EXPECT_EQ(app.update(live(colleague("c1", std::nullopt, "agent-2", c.sent, body))),
+                  notify("Team chat \u00B7 " + c.shown, body));
+    }
 }
 
 } // namespace

@@ -176,8 +176,8 @@ TEST_F(LiveInbox, AVisitorMessageWhileUnfocusedUpdatesTheInboxAndNotifiesOnce) {
         {{"conversationId", "cv-1002"}, {"content", "Is my parcel on its way?"}})["message"];
     const auto got = notifications(*program, 1);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0],
-              (Received{"Brambleview", "New message · Ayşe Demir", "Is my parcel on its way?"}));
+    EXPECT_EQ(got[0], (Received{"Brambleview", "New message · \u2068Ayşe Demir\u2069",
+                                "Is my parcel on its way?"}));
     // The list follows: the service counts one more unread message.
     EXPECT_TRUE(program->until([&] { return program->app().unread_sum() == unread_before + 1; }));
     std::ofstream(BV_SCREENSHOT_DIR "/e2e-notification.txt") << printed();
@@ -199,13 +199,13 @@ TEST_F(LiveInbox, AVisitorMessageWhileUnfocusedUpdatesTheInboxAndNotifiesOnce) {
     const auto after = notifications(*program, 2);
     ASSERT_EQ(after.size(), 2u) << "the repeated message raised a notification";
     // The service names this visitor by e-mail only.
-    EXPECT_EQ(after[1].summary, "New message · jonas.weber@example.com");
+    EXPECT_EQ(after[1].summary, "New message · \u2068jonas.weber@example.com\u2069");
     EXPECT_EQ(after[1].body, "Hello again");
 }
 
 TEST_F(LiveInbox, TheOpenThreadFollowsTheVisitorAndAfterACutIsReloadedWithTheReplyKept) {
     auto program = signed_in();
-    ASSERT_TRUE(program->click_labelled("Ayşe Demir"));
+    ASSERT_TRUE(program->click_labelled("\u2068Ayşe Demir\u2069"));
     const auto thread = [&]() -> const api::ConversationDetail* {
         const auto& detail = inbox(*program).detail;
         return detail && detail->id == "cv-1002" ? &*detail : nullptr;
@@ -230,7 +230,8 @@ TEST_F(LiveInbox, TheOpenThreadFollowsTheVisitorAndAfterACutIsReloadedWithTheRep
     })) << "the open thread did not follow";
     const auto got = notifications(*program, 1);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], (Received{"Brambleview", "New message · Ayşe Demir", "Any news?"}));
+    EXPECT_EQ(got[0],
+              (Received{"Brambleview", "New message · \u2068Ayşe Demir\u2069", "Any news?"}));
     program->runtime().screenshot(BV_SCREENSHOT_DIR "/e2e-live-thread.png");
 
     // Every connection is cut, and the live channel is refused for a while.
@@ -287,7 +288,7 @@ TEST_F(LiveInbox, AnAttachmentLinkOpensWithTheSystemsOpener) {
     ASSERT_TRUE(program->until([&] {
         for (auto* label : program->runtime().window()->findChildren<QLabel*>())
             if (label->isVisible() &&
-                label->text().remove(QChar(0x200B)).startsWith("invoice-2024-0815.pdf"))
+                label->text().remove(QChar(0x200B)).startsWith(u"\u2068invoice-2024-0815.pdf"))
                 for (QWidget* w = label->parentWidget(); w && !chip; w = w->parentWidget())
                     chip = qobject_cast<QAbstractButton*>(w);
         return chip != nullptr;
@@ -312,7 +313,8 @@ TEST_F(LiveInbox, ATeamMessageWhileUnfocusedNotifiesOnceAndTheAgentsOwnNever) {
         {{"conversationId", "cv-1003"}, {"agentId", "ag-teo"}, {"content", "Can you\ntake this?"}});
     const auto got = notifications(*program, 1);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], (Received{"Brambleview", "Team chat · Teo Alvarez", "Can you take this?"}));
+    EXPECT_EQ(got[0], (Received{"Brambleview", "Team chat · \u2068Teo Alvarez\u2069",
+                                "Can you take this?"}));
 
     stand_in_->close_sockets();
     ASSERT_TRUE(

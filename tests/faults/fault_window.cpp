@@ -51,9 +51,14 @@ QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// The label's text as the eye sees it: without the invisible marks that isolate a name.
+QString seen(const QLabel* label) {
+    return label->text().remove(QChar(0x2068)).remove(QChar(0x2069));
+}
+
 QLabel* label_in_view(ProgramUnderTest& program, const QString& text) {
     for (auto* label : program.runtime().window()->findChildren<QLabel*>()) {
-        if (label->text() == text && in_view(label)) return label;
+        if (seen(label) == text && in_view(label)) return label;
     }
     return nullptr;
 }
@@ -123,7 +128,7 @@ int main(int argc, char** argv) {
     const QString time = qs(bv::time::short_stamp(faults::row_time));
     int built = 0;
     for (auto* label : program.runtime().window()->findChildren<QLabel*>()) {
-        const QString text = label->text();
+        const QString text = seen(label);
         if (text.startsWith(QStringLiteral("Visitor "))) ++built;
         if (text.startsWith(QStringLiteral("Long")) && in_view(label)) {
             out["long_name"] = {{"chars", text.size()},

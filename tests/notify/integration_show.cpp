@@ -77,6 +77,9 @@ TEST(Dunst, ReceivesEachNotificationFromWorkerThreadsAsSent) {
         {"markup is shown as typed", "Team · Bo", "use <b>bold</b> & see",
          "use &lt;b&gt;bold&lt;/b&gt; &amp; see"},
         {"non-ASCII", "Neue Nachricht · Jürgen", "Grüße — ok…", "Grüße — ok…"},
+        // A name as the inbox isolates it: the direction controls reach the server as they are.
+        {"isolated name", "New message · \u2068\u202Egnp.exe\u202C\u2069", "\u2067see\u2069",
+         "\u2067see\u2069"},
     };
     ::testing::internal::CaptureStderr();
     std::vector<std::thread> senders;

@@ -9,10 +9,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace bv::toolkit::test {
@@ -109,6 +111,101 @@ TEST(Elide, ACutFileNameKeepsItsSizeInSight) {
     EXPECT_TRUE(shown.endsWith(QString::fromUtf8("\u2026 \u00B7 2 KB"))) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("quarterly"))) << shown.toStdString();
     EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+}
+
+// Where each character of the label's text as shown is drawn: the x of the cursor before it, laid
+// out as the label draws it (one left-to-right line in its font).
+struct Drawn {
+    QString text;
+    std::unique_ptr<QTextLayout> layout;
+    qreal x(qsizetype at) const { return layout->lineAt(0).cursorToX(static_cast<int>(at)); }
+    qreal end() const { return layout->lineAt(0).naturalTextWidth(); }
+};
+
+Drawn drawn(const QString& text, const QFont& font) {
+    Drawn d{text, std::make_unique<QTextLayout>(text, font)};
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    d.layout->setTextOption(option);
+    d.layout->beginLayout();
+    d.layout->createLine();
+    d.layout->endLayout();
+    return d;
+}
+
+// A file name whose override would read "gnp.exe" as "exe.png", isolated as the views give it:
+// the size label keeps the place it has beside a plain name, the isolate's marks take no room, and
+// when the name is cut the override reaches neither the "…" nor the size (Qt's elision keeps the
+// closers of the part it cuts away).
+TEST(Elide, AnOverrideInAnIsolatedFileNameLeavesItsSizeInPlace) {
+    gui_app();
+    const std::string size = " \u00B7 2 KB";
+    struct Case {
+        const char* name;
+        std::string file;
+        int width;
+    };
+    const Case cases[] = {
+        {"whole", "\u2068\u202Egnp.exe\u202C\u2069", 400},
+        {"cut", "\u2068\u202E" + std::string(60, 'g') + "np.exe\u202C\u2069", 160},
+    };
+    QWidget host;
+    qt::Renderer renderer(&host, [](Payload) {});
+    Column chips{.spacing = 4};
+    chips.children.push_back(Element(Text{.content = "\u2068gnp.exe\u2069" + size,
+                                          .size = 12,
+                                          .elide = true,
+                                          .kept_end = size.size()})
+                                 .with_id("plain"));
+    for (const auto& c : cases) {
+        chips.children.push_back(Element(Container{.child = Element(Text{.content = c.file + size,
+                                                                         .size = 12,
+                                                                         .elide = true,
+                                                                         .kept_end = size.size()})
+                                                                .with_id(c.name),
+                                                   .max_width = static_cast<float>(c.width)}));
+    }
+    renderer.render(Element(std::move(chips)), light_theme());
+    host.resize(420, 120);
+    host.show();
+    QApplication::processEvents();
+    auto* plain = label_named(host, "plain");
+    ASSERT_NE(plain, nullptr);
+    const auto reference = drawn(plain->shown(), plain->font());
+    const qreal plain_two = reference.x(reference.text.indexOf(u'2'));
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* label = label_named(host, c.name);
+        ASSERT_NE(label, nullptr);
+        const auto seen = drawn(label->shown(), label->font());
+        const auto two = seen.text.lastIndexOf(u'2');
+        ASSERT_GT(two, 0) << seen.text.toStdString();
+        // The size is drawn last, left to right, at the line's end.
+        const QString tail = QStringLiteral("2 KB");
+        const qreal tail_width = QFontMetricsF(label->font()).horizontalAdvance(tail);
+        EXPECT_NEAR(seen.x(two), seen.end() - tail_width, 1.0) << seen.text.toStdString();
+        EXPECT_NEAR(seen.x(seen.text.size()), seen.end(), 1.0);
+        for (qsizetype i = 0; i < two; ++i)
+            EXPECT_LE(seen.x(i), seen.x(two) + 0.5) << "character " << i << " right of the size";
+        if (std::string(c.name) == "whole") {
+            EXPECT_EQ(seen.text, QString::fromStdString(c.file + size));
+            EXPECT_NEAR(seen.x(two), plain_two, 1.0) << "the size beside a plain name";
+        } else {
+            EXPECT_TRUE(seen.text.endsWith(QString::fromUtf8("\u2026\u202C\u2069" + size)))
+                << seen.text.toStdString();
+        }
+    }
+
+    // Without the isolate, the same override carries the size along: so the measure above can
+    // tell the two apart.
+    const auto open = drawn(QString::fromUtf8("\u202Egnp.exe" + size), plain->font());
+    EXPECT_LT(open.x(open.text.indexOf(u'2')), plain_two - 20);
+
+    std::filesystem::create_directories(BV_SCREENSHOT_DIR);
+    host.grab().save(
+        QString::fromStdString(std::string(BV_SCREENSHOT_DIR) + "/isolated-file-names.png"));
 }
 
 } // namespace

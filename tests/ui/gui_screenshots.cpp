@@ -509,7 +509,9 @@ TEST_F(Screens, OneLineTextsFromTheServiceStayOnOneLine) {
             // The rows' heights: one line each of name, preview and site, whatever their length.
             std::vector<int> rows;
             for (const auto* label : top->findChildren<QLabel*>()) {
-                const QString text = label->text().remove(QChar(0x200B));
+                // What the eye sees: no break opportunities, no isolate marks.
+                const QString text =
+                    label->text().remove(QChar(0x200B)).remove(QChar(0x2068)).remove(QChar(0x2069));
                 const bool long_text = text.contains(QString::fromStdString(word));
                 if (long_text && label->isVisible()) {
                     EXPECT_LT(label->height(), 1.5 * label->fontMetrics().lineSpacing())
@@ -520,7 +522,7 @@ TEST_F(Screens, OneLineTextsFromTheServiceStayOnOneLine) {
                         EXPECT_LE(right, sidebar_width) << text.left(20).toStdString();
                     }
                 }
-                if (label->text() == QStringLiteral("Alan Turing") ||
+                if (text == QStringLiteral("Alan Turing") ||
                     text.startsWith(QStringLiteral("GraceWWW"))) {
                     if (auto* row = qobject_cast<QAbstractButton*>(
                             label->parentWidget()->parentWidget()->parentWidget()))

@@ -47,11 +47,14 @@ inline const toolkit::Element* find_id(const toolkit::Element& root, const std::
     return found;
 }
 
-// The text without the zero-width spaces that let long words break: what the eye sees.
+// The text without the zero-width spaces that let long words break and the marks that isolate a
+// text from outside (U+2068, U+2069), which take no room: what the eye sees. Look at `content`
+// itself to see how a text is isolated.
 inline std::string visible(std::string text) {
-    const std::string zwsp = "\u200B";
-    for (auto at = text.find(zwsp); at != std::string::npos; at = text.find(zwsp, at))
-        text.erase(at, zwsp.size());
+    for (const std::string mark : {"\u200B", "\u2068", "\u2069"}) {
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+            text.erase(at, mark.size());
+    }
     return text;
 }
 

@@ -69,7 +69,7 @@ TEST(ConversationRow, TakesWhatItShowsFromTheSummary) {
     summary.visitor->display_name = "  Lin ";
     summary.visitor->is_online = true;
     const auto row = ConversationRow::of(Lang::English, summary, false);
-    EXPECT_EQ(row.name, "Lin");
+    EXPECT_EQ(row.name, "\u2068Lin\u2069");
     EXPECT_TRUE(row.online);
 }
 

@@ -269,10 +269,12 @@ TEST(ConversationRow, AHugeNameOrSiteCostsWhatAShortOneCosts) {
                            std::string(5 * 1024 * 1024, 'p'), 1, std::string(1 << 20, 's'));
     const auto row = ConversationRow::of(Lang::English, s, false);
     ASSERT_TRUE(row.name);
-    // At most the limit's characters, break opportunities included, marked as cut.
+    // At most the limit's characters, break opportunities included, marked as cut, and the two
+    // marks that isolate them.
     for (const auto& [shown, letter] :
          {std::pair{*row.name, std::string("N")}, std::pair{row.site, std::string("s")}}) {
-        EXPECT_EQ(text::clip(shown, text::line_limit).size(), shown.size());
+        EXPECT_EQ(text::clip(shown, text::line_limit + 2).size(), shown.size());
+        EXPECT_TRUE(shown.starts_with("\u2068") && shown.ends_with("\u2069"));
         const auto seen = test::visible(shown);
         EXPECT_GT(seen.size(), text::line_limit * 3 / 4);
         EXPECT_EQ(seen.find_first_not_of(letter), seen.size() - 3);
@@ -282,7 +284,7 @@ TEST(ConversationRow, AHugeNameOrSiteCostsWhatAShortOneCosts) {
     // A name of only blanks as far as it is read gives way to the next candidate.
     s.visitor->display_name = std::string(1 << 20, ' ') + "late";
     s.visitor->user_name = "Grace";
-    EXPECT_EQ(ConversationRow::of(Lang::English, s, false).name, "Grace");
+    EXPECT_EQ(ConversationRow::of(Lang::English, s, false).name, "\u2068Grace\u2069");
 }
 
 // "09:30" or "30.04 09:30".
