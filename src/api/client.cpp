@@ -372,8 +372,15 @@ Outcome Client::perform(const Transfer& transfer) {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &job);
     curl_easy_setopt(e, CURLOPT_PRIVATE, static_cast<void*>(&job));
-    // Connections stay shared with reads; only the silent second sending is refused. A read may
-    // be asked again: it changes nothing.
+    // A change goes out on a connection of its own making. The service closes a kept-alive
+    // connection once it has been idle for its own time-out, and a close that crosses the next
+    // request on the wire cannot be told from a change that was read and then lost: the change
+    // would end with its outcome unknown although it never arrived. A new connection cannot have
+    // gone stale, whatever the service's time-out; it joins the pool for the reads that follow.
+    // Reads keep reusing connections: libcurl asks a read again once when its reused connection
+    // turns out dead, which changes nothing.
+    if (change) curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    // Only the silent second sending is refused.
     job.once = change;
     curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, before_request);
     curl_easy_setopt(e, CURLOPT_PREREQDATA, static_cast<void*>(&job));

@@ -92,6 +92,8 @@ Task show_detail(App& app, Message::DetailLoaded message) {
     std::vector<Task> tasks;
     // A reply whose answer never came counts as sent once the thread shows it.
     if (replies::settle(*ws, message.id)) tasks.push_back(app.load_list());
+    // So does a note, once the notes that come with the thread show it.
+    replies::settle_side(*ws);
     if (auto previews = app.load_previews(); !previews.is_none())
         tasks.push_back(std::move(previews));
     // Only the first thread after the agent's opening: reloads and live updates leave the focus
@@ -139,6 +141,8 @@ Task team_loaded(App& app, Message::TeamLoaded message) {
         if (!message.result) return app.fail(message.result.error());
         ws->team_messages = std::move(*message.result);
         ws->ledger.team_shown = message.request;
+        // A team message whose answer never came counts as posted once the team chat shows it.
+        replies::settle_side(*ws);
         return Task::none();
     }();
     return ledger::also(std::move(shown), again ? app.load_team(id) : Task::none());

@@ -2,7 +2,8 @@
 // message or note may be in flight at a time; each busy flag belongs to the inbox, so the answer
 // clears it wherever it arrives. Nothing the agent typed is dropped on a failure: the answer
 // only empties what was sent once the service has taken it, and a reply whose answer never came
-// only once its conversation's thread shows it.
+// only once its conversation's thread shows it; a team message or note likewise, once its team
+// chat or the notes show it.
 
 #include "core/replies.hpp"
 
@@ -99,7 +100,73 @@ Task unanswered(App& app, const std::string& id, std::optional<ReplyInFlight> re
     return app.load_detail(id);
 }
 
+// The ids of what a team message or note is posted to, as the panel holds them now.
+std::optional<std::vector<std::string>> side_ids(const Workspace& ws, PanelKind kind) {
+    std::vector<std::string> ids;
+    if (kind == PanelKind::TeamChat) {
+        if (!ws.team_messages) return std::nullopt;
+        for (const auto& m : *ws.team_messages)
+            ids.push_back(m.id);
+    } else {
+        if (!ws.detail) return std::nullopt;
+        for (const auto& n : ws.detail->internal_notes)
+            ids.push_back(n.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// Whether a team message or note of the list is the post: by this agent, with its text, and not
+// there when it went.
+bool is_post(const SidePost& post, const std::string& agent_id, const std::string& id,
+             const api::HeldText& content, const api::Held<api::Person>& author) {
+    if (!author || !author->id || *author->id != agent_id || content != post.text) return false;
+    return !std::binary_search(post.earlier->begin(), post.earlier->end(), id);
+}
+
+bool shows(const Workspace& ws, const SidePost& post) {
+    const auto& agent = ws.session.user.id;
+    if (post.kind == PanelKind::TeamChat) {
+        if (!ws.team_messages) return false;
+        return std::ranges::any_of(*ws.team_messages, [&](const api::CollabMessage& m) {
+            return is_post(post, agent, m.id, m.content, m.sender);
+        });
+    }
+    if (!ws.detail) return false;
+    return std::ranges::any_of(ws.detail->internal_notes, [&](const api::Note& n) {
+        return is_post(post, agent, n.id, n.content, n.agent);
+    });
+}
+
+// The team message or note went out whole but no answer came, so the service may hold it: posting
+// it again could add it twice. Its text stays, and what it was posted to, asked for at once while
+// its conversation is open, tells whether it arrived (settle_side).
+Task side_unanswered(App& app, SidePost post) {
+    auto* ws = app.screen.workspace();
+    ws->error = i18n::Key::PostMayHaveArrived;
+    const auto id = post.id;
+    const auto kind = post.kind;
+    ws->side_in_doubt = std::move(post);
+    if (!is_open(*ws, id)) return Task::none(); // opening it again loads its thread
+    // A live event may have reloaded it with the post in it already.
+    if (settle_side(*ws)) return Task::none();
+    if (kind == PanelKind::TeamChat) return app.load_team(id);
+    return app.load_detail(id); // the notes come with the thread
+}
+
 } // namespace
+
+bool settle_side(Workspace& ws) {
+    if (!ws.side_in_doubt) return false;
+    const auto& post = *ws.side_in_doubt;
+    if (!post.earlier || !is_open(ws, post.id) || !shows(ws, post)) return false;
+    // As its answer would have: the input empties, unless the agent has written something else
+    // there since, and so does the note that it may have arrived.
+    if (ws.panel == post.kind && text::trim(ws.side_input) == post.text) ws.side_input.clear();
+    if (ws.error == i18n::Key::PostMayHaveArrived) ws.error.reset();
+    ws.side_in_doubt.reset();
+    return true;
+}
 
 bool settle(Workspace& ws, const std::string& id) {
     const auto doubt = ws.in_doubt.find(id);
@@ -190,7 +257,16 @@ Task take_over(App& app) {
 Task action_done(App& app, Message::ActionDone message) {
     auto* ws = app.screen.workspace();
     ws->action_busy = false;
-    if (message.error) return app.fail(*message.error);
+    if (message.error) {
+        auto failed = app.fail(*message.error);
+        ws = app.screen.workspace();
+        if (!message.error->outcome_unknown || !ws) return failed;
+        // The service may have applied it. Setting a state twice does no harm, so nothing more is
+        // needed than to show the service's own view, as a success would.
+        std::vector<Task> tasks{app.load_list()};
+        if (is_open(*ws, message.id)) tasks.push_back(app.load_detail(message.id));
+        return batch(std::move(tasks));
+    }
     ws->error.reset();
     // The new status shows only once the service's own view of it is loaded.
     std::vector<Task> tasks{app.load_list()};
@@ -212,7 +288,13 @@ Task submit_side(App& app) {
     auto text = std::string(text::trim(ws->side_input));
     if (!ws->selected_id || !ws->panel || ws->side_busy || text.empty()) return Task::none();
     ws->side_busy = true;
-    ws->side_post = ws->side_input;
+    // Posting again is the agent's own answer to a post whose arrival was in doubt.
+    ws->side_in_doubt.reset();
+    ws->side_post = SidePost{.id = *ws->selected_id,
+                             .kind = *ws->panel,
+                             .input = ws->side_input,
+                             .text = text,
+                             .earlier = side_ids(*ws, *ws->panel)};
     return perform(command::PostSide{.token = ws->session.token,
                                      .id = *ws->selected_id,
                                      .kind = *ws->panel,
@@ -223,12 +305,15 @@ Task side_posted(App& app, Message::SidePosted message) {
     auto* ws = app.screen.workspace();
     ws->side_busy = false;
     auto posted = std::exchange(ws->side_post, std::nullopt);
+    if (posted && (posted->id != message.id || posted->kind != message.kind)) posted.reset();
     if (message.error) {
         // The input keeps its text. Switching panels or conversations while the post was on its
         // way emptied it: back where it was written, the text is put back unless new text is there.
         if (posted && is_open(*ws, message.id) && ws->panel == message.kind &&
             text::trim(ws->side_input).empty())
-            ws->side_input = std::move(*posted);
+            ws->side_input = posted->input;
+        if (message.error->outcome_unknown && posted)
+            return side_unanswered(app, std::move(*posted));
         return app.fail(*message.error);
     }
     if (!is_open(*ws, message.id)) return Task::none();

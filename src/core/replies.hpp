@@ -18,6 +18,9 @@ toolkit::Task sent(App& app, Message::Sent message);
 // counts as sent, as its answer would have: what it took leaves the composer and the pending
 // files, and the error line clears; the caller reloads the list.
 bool settle(Workspace& ws, const std::string& id);
+// Whether the open conversation's team chat or notes, as just loaded, show the team message or
+// note whose answer never came. If so it counts as posted, as its answer would have.
+bool settle_side(Workspace& ws);
 
 toolkit::Task set_status(App& app, Message::SetStatus message);
 toolkit::Task take_over(App& app);

@@ -70,6 +70,19 @@ struct ReplyInFlight {
     friend bool operator==(const ReplyInFlight&, const ReplyInFlight&) = default;
 };
 
+// A team message or note on its way, or one that went out whole and got no answer: the team chat
+// or the notes it was posted to then tell whether it arrived.
+struct SidePost {
+    std::string id; // the conversation posted to
+    PanelKind kind = PanelKind::TeamChat;
+    std::string input; // the side input as it stood
+    std::string text;  // as posted: the input trimmed
+    // Ids of the team chat's messages or of the notes when it went, sorted; none when they were
+    // not loaded, and then nothing shown later can be told apart from an earlier post.
+    std::optional<std::vector<std::string>> earlier;
+    friend bool operator==(const SidePost&, const SidePost&) = default;
+};
+
 // The reply being written in a conversation that is not the open one, kept until it is opened
 // again.
 struct Unsent {
@@ -108,7 +121,8 @@ struct Workspace {
                                                                    // requested or failed
     std::optional<std::vector<api::CollabMessage>> team_messages;  // none until loaded
     std::string side_input;                                        // the side panel's input
-    std::optional<std::string> side_post;       // the input as posted, while the post is on its way
+    std::optional<SidePost> side_post;          // the team message or note on its way
+    std::optional<SidePost> side_in_doubt;      // one that went out whole and got no answer
     std::optional<realtime::Commands> commands; // the live channel's handle while connected
     Ledger ledger; // the reloads on their way, and which answers are shown
 

@@ -155,6 +155,13 @@ constexpr std::array<Row, key_count> table{{
       "Ihre Antwort ist möglicherweise angekommen. Bitte vor erneutem Senden die Unterhaltung "
       "prüfen.",
       "Puede que tu respuesta haya llegado. Revisa la conversación antes de volver a enviarla."}},
+    {Key::PostMayHaveArrived,
+     {"Your team message or note may have been added. Check before adding it again.",
+      "Ekip mesajınız veya notunuz eklenmiş olabilir. Tekrar eklemeden önce kontrol edin.",
+      "Ihre Teamnachricht oder Notiz wurde möglicherweise hinzugefügt. Bitte vor erneutem "
+      "Hinzufügen prüfen.",
+      "Puede que tu mensaje al equipo o tu nota ya se haya añadido. Compruébalo antes de "
+      "añadirlo de nuevo."}},
 }};
 
 // A row out of place would silently show one control's label on another.
@@ -164,7 +171,7 @@ constexpr bool rows_in_key_order() {
     return true;
 }
 static_assert(rows_in_key_order());
-static_assert(static_cast<std::size_t>(Key::ReplyMayHaveArrived) + 1 == key_count);
+static_assert(static_cast<std::size_t>(Key::PostMayHaveArrived) + 1 == key_count);
 
 constexpr std::array<std::string_view, lang_count> codes{"en", "tr", "de", "es"};
 

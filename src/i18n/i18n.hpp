@@ -90,9 +90,10 @@ enum class Key : std::uint8_t {
     TokenNotDeleted,
     KeychainTimedOut,
     ReplyMayHaveArrived,
+    PostMayHaveArrived,
 };
 
-inline constexpr std::size_t key_count = 68;
+inline constexpr std::size_t key_count = 69;
 
 // The text of a key in a language: constant, lives as long as the program.
 std::string_view t(Lang lang, Key key);

@@ -1,7 +1,8 @@
-// A change reaches the service at most once. When the service reads a request on a kept-alive
-// connection and closes it without answering, the client must not send the change again on a new
-// connection: the answer is lost and the call ends in a network failure whose outcome is unknown,
-// so the agent decides once the service has been asked what it holds. Reads may be asked again.
+// A change reaches the service at most once. When the service reads a change and closes its
+// connection without answering, the client must not send the change again on a new connection:
+// the answer is lost and the call ends in a network failure whose outcome is unknown, so the agent
+// decides once the service has been asked what it holds. A change goes out on a new connection of
+// its own, never on one kept alive. Reads may be asked again.
 
 #include "api/api.hpp"
 
@@ -71,12 +72,13 @@ TEST(AtMostOnce, AChangeWhoseAnswerIsLostIsSentOnceAndEndsInNetwork) {
         for (const auto& s : seen) {
             if (!s.request.starts_with(c.request_line + "\r\n")) continue;
             ++times;
-            EXPECT_EQ(s.connection, 0) << "went out on a new connection";
+            EXPECT_EQ(s.connection, 1) << "went out on a connection other than its own";
         }
         EXPECT_EQ(times, 1);
-        // The change went out on the connection of the first request, so it was reused.
-        ASSERT_GE(seen.size(), 2u);
-        EXPECT_EQ(seen[1].connection, 0);
+        // The change was the request whose answer was lost, on a connection made for it although
+        // the first one was kept alive.
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_TRUE(seen[1].request.starts_with(c.request_line + "\r\n"));
     }
 }
 

@@ -198,6 +198,15 @@ LosingServer::LosingServer(std::string body) : body_(std::move(body)) {
 LosingServer::~LosingServer() {
     ::shutdown(listener_.fd(), SHUT_RDWR); // ends the blocked accept
     thread_.join();
+    {
+        std::lock_guard lock(mutex_);
+        for (const int fd : open_)
+            ::shutdown(fd, SHUT_RDWR); // ends a blocked read
+    }
+    for (auto& connection : connections_)
+        connection.join();
+    for (const int fd : open_)
+        ::close(fd);
     SSL_CTX_free(ctx_);
 }
 
@@ -210,35 +219,43 @@ std::vector<LosingServer::Seen> LosingServer::requests() const {
     return requests_;
 }
 
-void LosingServer::keep(int connection, std::string request) {
-    if (request.empty()) return; // a connection that sent nothing
+bool LosingServer::keep(int connection, std::string request) {
     std::lock_guard lock(mutex_);
     requests_.push_back({connection, std::move(request)});
+    return requests_.size() == 2;
 }
 
 void LosingServer::serve() {
     for (int connection = 0;; ++connection) {
         const int fd = ::accept(listener_.fd(), nullptr, nullptr);
         if (fd < 0) return;
-        // Only a safety net: a client that never sends the request it should does not keep the
-        // test from ending.
-        const timeval patience{20, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-        SSL* ssl = SSL_new(ctx_);
-        SSL_set_fd(ssl, fd);
-        if (SSL_accept(ssl) == 1) {
-            keep(connection, read_whole_request(ssl));
-            const auto answer = answer_200(body_, connection != 0);
-            SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
-            if (connection == 0) {
-                // The next request on the kept-alive connection is read whole and never answered.
-                keep(connection, read_whole_request(ssl));
-            }
-            SSL_shutdown(ssl);
-        }
-        SSL_free(ssl);
-        ::close(fd);
+        std::lock_guard lock(mutex_);
+        open_.push_back(fd);
+        connections_.emplace_back([this, connection, fd] { serve_connection(connection, fd); });
     }
+}
+
+void LosingServer::serve_connection(int connection, int fd) {
+    // Only a safety net: a client that never sends the request it should does not keep the test
+    // from ending.
+    const timeval patience{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    SSL* ssl = SSL_new(ctx_);
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) == 1) {
+        for (;;) {
+            auto request = read_whole_request(ssl);
+            if (request.empty()) break;                      // the client closed the connection
+            if (keep(connection, std::move(request))) break; // read whole, never answered
+            const auto answer = answer_200(body_, false);
+            SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+        }
+        SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+    // The socket stays open until the server goes, so the destructor never shuts down a number
+    // reused by another socket meanwhile; the peer sees the end from the shutdown.
+    ::shutdown(fd, SHUT_RDWR);
 }
 
 } // namespace bv::test

@@ -87,10 +87,10 @@ private:
     std::vector<std::string> requests_;
 };
 
-// A bare TLS server on loopback whose first connection loses an answer: it answers the first
-// request on it with status 200 and keeps the connection open, then reads the next request whole
-// and closes the connection without answering. Every later connection is answered like RawServer
-// does. It records each request with the number of the connection it came on, from 0.
+// A bare TLS server on loopback that loses one answer: it answers every request with status 200,
+// keeping the connection alive, but the second request it receives, on whatever connection, is
+// read whole and its connection closed without an answer. It records each request with the
+// number of the connection it came on, from 0.
 class LosingServer {
 public:
     explicit LosingServer(std::string body);
@@ -108,7 +108,9 @@ public:
 
 private:
     void serve();
-    void keep(int connection, std::string request);
+    void serve_connection(int connection, int fd);
+    // Records the request; whether it is the one to lose.
+    bool keep(int connection, std::string request);
 
     std::string body_;
     ssl_ctx_st* ctx_ = nullptr;
@@ -116,6 +118,8 @@ private:
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<Seen> requests_;
+    std::vector<int> open_;                // sockets of the connections being served
+    std::vector<std::thread> connections_; // one per connection
 };
 
 } // namespace bv::test

@@ -190,6 +190,72 @@ TEST_F(Interleavings, AReplyWhoseAnswerNeverCameIsSentOnceAndLeavesTheComposerOn
     }
 }
 
+TEST_F(Interleavings, ATeamMessageOrNoteStoredButAnsweredLateIsPostedOnceAndEmptiesTheInput) {
+    struct Case {
+        const char* name;
+        PanelKind kind;
+        std::string path;
+    };
+    const std::string conversation = "/api/agent/conversations/cv-1001";
+    const Case cases[] = {
+        {"team message", PanelKind::TeamChat, conversation + "/collab/messages"},
+        {"note", PanelKind::Notes, conversation + "/notes"},
+    };
+    const std::string text = "Refund asked for twice, checking with billing";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stand_in().reset();
+        ProgramUnderTest program(stand_in().base_url(), "en_US", ProgramUnderTest::Applied::Kept,
+                                 scaled);
+        sign_in(program);
+        open(program, "cv-1001");
+        program.post(Message::TogglePanel{c.kind});
+        const bool team = c.kind == PanelKind::TeamChat;
+        // What it is posted to is on screen before it goes.
+        ASSERT_TRUE(program.until([&] {
+            return team ? ws(program)->team_messages.has_value() : ws(program)->detail.has_value();
+        }));
+        stand_in().answer({{"path", c.path},
+                           {"method", "POST"},
+                           {"pass", true},
+                           {"delayMs", late_ms},
+                           {"times", 1}});
+        program.post(Message::SideInput{text});
+        program.post(Message::SubmitSide{});
+        ASSERT_TRUE(program.until([&] {
+            return program.was_applied<Message::SidePosted>(
+                [](const auto& m) { return m.error && m.error->outcome_unknown; });
+        }));
+        // The reload asked for at once, or a live event's before it, shows the post: the input
+        // empties as the answer would have emptied it.
+        ASSERT_TRUE(program.until([&] { return ws(program)->side_input.empty(); }));
+        EXPECT_FALSE(ws(program)->error.has_value());
+        const auto shown = [&] {
+            std::size_t n = 0;
+            if (team) {
+                for (const auto& m : *ws(program)->team_messages)
+                    n += m.content == text;
+            } else {
+                for (const auto& note : ws(program)->detail->internal_notes)
+                    n += note.content == text;
+            }
+            return n;
+        };
+        EXPECT_EQ(shown(), 1u);
+
+        // Nothing went out again by itself, and the service holds it once.
+        EXPECT_EQ(requests_to("POST", c.path).size(), 1u);
+        const auto& token = ws(program)->session.token;
+        const auto stored =
+            team ? stand_in().get(conversation + "/collab", token)["data"]["messages"]
+                 : stand_in().get(conversation, token)["data"]["conversation"]["internalNotes"];
+        std::size_t times = 0;
+        for (const auto& entry : stored)
+            times += entry["content"] == text;
+        EXPECT_EQ(times, 1u);
+    }
+}
+
 TEST_F(Interleavings, AHalfWrittenReplyWaitsForItsConversationAndGoesNowhereElse) {
     ProgramUnderTest program(stand_in().base_url());
     sign_in(program);
