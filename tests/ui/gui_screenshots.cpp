@@ -451,32 +451,45 @@ TEST_F(Screens, InboxStatesInBothThemesAndLanguages) {
     }
 }
 
-// The error line's longest note, that a reply may have arrived, wraps inside the sidebar in every
-// language and theme, beside the reply it is about.
-TEST_F(Screens, TheNoteThatAReplyMayHaveArrivedFitsTheSidebarInEveryLanguage) {
-    for (bool dark : {false, true}) {
-        for (auto lang : {Lang::English, Lang::Turkish, Lang::German, Lang::Spanish}) {
-            const std::string name = std::string("inbox-reply-may-have-arrived-") +
-                                     theme_word(dark) + "-" + std::string(i18n::code(lang));
-            SCOPED_TRACE(name);
-            auto ws = test::busy_inbox();
-            ws.composer.text = "Your parcel left our warehouse today.";
-            ws.error = i18n::Key::ReplyMayHaveArrived;
-            Still program(workspace(lang, ws, AutostartState::On), dark);
-            Window window(program);
-            ASSERT_TRUE(window.runtime.screenshot(shot(name)));
-            const auto note = QString::fromUtf8(i18n::t(lang, i18n::Key::ReplyMayHaveArrived));
-            const QLabel* shown = nullptr;
-            for (const auto* label : window.runtime.window()->findChildren<QLabel*>())
-                if (label->isVisible() && label->text() == note) shown = label;
-            ASSERT_NE(shown, nullptr);
-            const QRect room = shown->contentsRect();
-            const QRect laid = shown->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1 << 20),
-                                                                 Qt::TextWordWrap, shown->text());
-            EXPECT_LE(laid.width(), room.width());
-            EXPECT_LE(laid.height(), room.height()) << "the note is cut off";
-            EXPECT_LE(shown->mapTo(window.runtime.window(), QPoint(0, 0)).x() + shown->width(),
-                      sidebar_width);
+// The error line's longest notes, that a reply or a team message or note may have arrived, wrap
+// inside the sidebar in every language and theme, beside what they are about.
+TEST_F(Screens, TheNotesThatAChangeMayHaveArrivedFitTheSidebarInEveryLanguage) {
+    struct Case {
+        const char* name;
+        i18n::Key key;
+    };
+    const Case cases[] = {{"reply", i18n::Key::ReplyMayHaveArrived},
+                          {"post", i18n::Key::PostMayHaveArrived}};
+    for (const auto& c : cases) {
+        for (bool dark : {false, true}) {
+            for (auto lang : {Lang::English, Lang::Turkish, Lang::German, Lang::Spanish}) {
+                const std::string name = std::string("inbox-") + c.name + "-may-have-arrived-" +
+                                         theme_word(dark) + "-" + std::string(i18n::code(lang));
+                SCOPED_TRACE(name);
+                auto ws = test::busy_inbox();
+                if (c.key == i18n::Key::ReplyMayHaveArrived) {
+                    ws.composer.text = "Your parcel left our warehouse today.";
+                } else {
+                    ws.panel = PanelKind::Notes;
+                    ws.side_input = "Refund asked for twice, checking with billing";
+                }
+                ws.error = c.key;
+                Still program(workspace(lang, ws, AutostartState::On), dark);
+                Window window(program);
+                ASSERT_TRUE(window.runtime.screenshot(shot(name)));
+                const auto note = QString::fromUtf8(i18n::t(lang, c.key));
+                const QLabel* shown = nullptr;
+                for (const auto* label : window.runtime.window()->findChildren<QLabel*>())
+                    if (label->isVisible() && label->text() == note) shown = label;
+                ASSERT_NE(shown, nullptr);
+                const QRect room = shown->contentsRect();
+                const QRect laid = shown->fontMetrics().boundingRect(
+                    QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, shown->text());
+                EXPECT_LE(laid.width(), room.width());
+                EXPECT_LE(laid.height(), room.height()) << "the note is cut off";
+                EXPECT_LE(shown->mapTo(window.runtime.window(), QPoint(0, 0)).x() + shown->width(),
+                          sidebar_width);
+            }
         }
     }
 }
