@@ -54,7 +54,7 @@ Element pending_files(const Workspace& ws) {
         const auto size = file.bytes ? file.bytes->size() : 0;
         const std::string end = " \u00B7 " + human_size(size) + "  \u00D7";
         chips.children.push_back(
-            toolkit::Button{.child = parts::one_line(line(file.name) + end, 12, {}, end.size()),
+            toolkit::Button{.child = parts::one_line(file_name(file.name) + end, 12, {}, end.size()),
                             .padding = toolkit::Padding(5, 10),
                             .style = quiet_button,
                             .on_press = toolkit::Payload(Message{Message::RemovePending{i}})});

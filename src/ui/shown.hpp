@@ -25,7 +25,11 @@ std::optional<std::string> non_blank_line(const std::optional<std::string>& text
 std::optional<std::string> visitor_name(const api::Visitor& visitor);
 // Person::label: name, then email.
 std::optional<std::string> person_label(const api::Person& person);
-// Attachment::name: originalName, then filename, else "file".
+// A file name on one line, trimmed, cut and isolated, "file" when blank, with its explicit direction controls (embeddings, overrides,
+// isolates) taken out. A file name needs none of them; in one they only disguise the kind of file,
+// as "\u202Egnp.exe" reads "exe.png" even inside its own isolate.
+std::string file_name(std::string_view text);
+// Attachment::name: originalName, then filename, else "file"; shown as file_name().
 std::string attachment_name(const api::Attachment& attachment);
 // The visitor's site name as stored, or empty (also without a visitor).
 std::string site_name(const api::Visitor* visitor);

@@ -50,27 +50,35 @@ struct Case {
     std::string text;    // as the service or the file system gives it
     std::string shown;   // what the element holds
     std::string preview; // the same, as the one-line preview of a message
+    std::string file;    // the same, as a file's name: without embeddings, overrides, isolates
 };
 
 std::vector<Case> cases() {
     const std::string long_name = "\u202E" + std::string(300, 'a');
     std::vector<Case> out = {
-        {"plain", "Ada", fsi + "Ada" + pdi, {}},
-        {"an override", "\u202Egnp.exe", fsi + "\u202Egnp.exe" + pdf + pdi, {}},
-        {"a left-to-right override", "\u202Dexe.png", fsi + "\u202Dexe.png" + pdf + pdi, {}},
-        {"open isolates", "\u2066a\u2067b", fsi + "\u2066a\u2067b" + pdi + pdi + pdi, {}},
-        {"an open embedding", "\u202Bx", fsi + "\u202Bx" + pdf + pdi, {}},
-        {"a right-to-left mark", "\u200Fgnp.exe", fsi + "\u200Fgnp.exe" + pdi, {}},
-        {"right-to-left letters", "\u05E9\u05E8\u05D4", fsi + "\u05E9\u05E8\u05D4" + pdi, {}},
-        {"an end of isolate of its own", "a\u2069b", fsi + "ab" + pdi, {}},
+        {"plain", "Ada", fsi + "Ada" + pdi, {}, {}},
+        {"an override", "\u202Egnp.exe", fsi + "\u202Egnp.exe" + pdf + pdi, {},
+         fsi + "gnp.exe" + pdi},
+        {"a left-to-right override", "\u202Dexe.png", fsi + "\u202Dexe.png" + pdf + pdi, {},
+         fsi + "exe.png" + pdi},
+        {"open isolates", "\u2066a\u2067b", fsi + "\u2066a\u2067b" + pdi + pdi + pdi, {},
+         fsi + "ab" + pdi},
+        {"an open embedding", "\u202Bx", fsi + "\u202Bx" + pdf + pdi, {}, fsi + "x" + pdi},
+        {"a right-to-left mark", "\u200Fgnp.exe", fsi + "\u200Fgnp.exe" + pdi, {}, {}},
+        {"right-to-left letters", "\u05E9\u05E8\u05D4", fsi + "\u05E9\u05E8\u05D4" + pdi, {}, {}},
+        {"an end of isolate of its own", "a\u2069b", fsi + "ab" + pdi, {}, {}},
         {"a line break", "a\n\u202Eb", fsi + "a" + pdi + "\n" + fsi + "\u202Eb" + pdf + pdi,
-         fsi + "a \u202Eb" + pdf + pdi},
+         fsi + "a \u202Eb" + pdf + pdi, fsi + "a" + pdi + "\n" + fsi + "b" + pdi},
         // Cut to its length first: the closers come after the cut and the "…".
         {"cut to a line", long_name, fsi + "\u202E" + std::string(198, 'a') + "\u2026" + pdf + pdi,
-         fsi + "\u202E" + std::string(138, 'a') + "\u2026" + pdf + pdi},
+         fsi + "\u202E" + std::string(138, 'a') + "\u2026" + pdf + pdi,
+         fsi + std::string(199, 'a') + "\u2026" + pdi},
+        {"only direction controls", "\u202E\u2066", fsi + "\u202E\u2066" + pdi + pdf + pdi, {},
+         fsi + "file" + pdi},
     };
     for (auto& c : out) {
         if (c.preview.empty()) c.preview = c.shown;
+        if (c.file.empty()) c.file = c.shown;
     }
     return out;
 }
@@ -101,14 +109,14 @@ TEST(IsolatedTexts, TheAttachmentChipKeepsItsSizeOutsideTheName) {
         SCOPED_TRACE(c.name);
         const auto texts = raw_texts(attachment(test::attachment("a9", c.text, 2048), {}));
         ASSERT_EQ(texts.size(), 1u);
-        EXPECT_EQ(texts[0].content, c.shown + size);
+        EXPECT_EQ(texts[0].content, c.file + size);
         EXPECT_EQ(texts[0].kept_end, size.size()) << "the size stays whole when the name is cut";
 
         // Under a preview, the name alone.
         const auto under =
             raw_texts(attachment(test::attachment("a9", c.text, 2048), test::picture(40, 30)));
         ASSERT_EQ(under.size(), 1u);
-        EXPECT_EQ(under[0].content, c.shown);
+        EXPECT_EQ(under[0].content, c.file);
     }
 }
 
@@ -128,7 +136,7 @@ TEST(IsolatedTexts, ThePendingFileChip) {
                 chip = std::get<toolkit::Text>(b->child->node);
         });
         ASSERT_TRUE(chip);
-        EXPECT_EQ(chip->content, c.shown + end);
+        EXPECT_EQ(chip->content, c.file + end);
         EXPECT_EQ(chip->kept_end, end.size());
     }
 }
