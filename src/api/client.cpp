@@ -372,14 +372,17 @@ Outcome Client::perform(const Transfer& transfer) {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &job);
     curl_easy_setopt(e, CURLOPT_PRIVATE, static_cast<void*>(&job));
-    // A change goes out on a connection of its own making. The service closes a kept-alive
-    // connection once it has been idle for its own time-out, and a close that crosses the next
-    // request on the wire cannot be told from a change that was read and then lost: the change
-    // would end with its outcome unknown although it never arrived. A new connection cannot have
-    // gone stale, whatever the service's time-out; it joins the pool for the reads that follow.
-    // Reads keep reusing connections: libcurl asks a read again once when its reused connection
-    // turns out dead, which changes nothing.
-    if (change) curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    // A change with a body goes out on a connection of its own making. The service closes a
+    // kept-alive connection once it has been idle for its own time-out, and a close that crosses
+    // the next request on the wire cannot be told from a change that was read and then lost: the
+    // change would end with its outcome unknown although it never arrived. A new connection
+    // cannot have gone stale, whatever the service's time-out; it joins the pool for the reads
+    // that follow. Reads keep reusing connections: libcurl asks a read again once when its reused
+    // connection turns out dead, which changes nothing. So do the read marks, the one change
+    // without a body and the one that live events repeat: a mark lost that way is harmless and
+    // made again by the next event, and a connection for each would overrun the pool in a flood.
+    const bool bodyless = !transfer.body && transfer.form.empty();
+    if (change && !bodyless) curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
     // Only the silent second sending is refused.
     job.once = change;
     curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, before_request);

@@ -1,7 +1,7 @@
 // A kept-alive connection the service has closed for being idle. The service's idle time-out may
 // fire just as the next request arrives on the connection: that request then meets a connection
 // being closed and gets no answer, exactly like one that was read and lost. A read is asked again
-// on a new connection; a change reaches the service once and is answered.
+// on a new connection; a change with a body reaches the service once and is answered.
 
 #include "api/api.hpp"
 
@@ -135,9 +135,6 @@ TEST(StaleConnection, AChangeAfterAReadReachesTheServiceOnceAndIsAnswered) {
          "PUT /api/agent/conversations/c1/status {\"status\":\"CLOSED\"}"},
         {"take-over", [](const Api& a) { return a.assign("tok", "c1", "u1").has_value(); },
          "POST /api/agent/conversations/c1/assign {\"agentId\":\"u1\"}"},
-        {"read mark, a POST without a body",
-         [](const Api& a) { return a.mark_read("tok", "c1").has_value(); },
-         "POST /api/agent/conversations/c1/mark-read "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,6 +151,19 @@ TEST(StaleConnection, AChangeAfterAReadReachesTheServiceOnceAndIsAnswered) {
         EXPECT_TRUE(answered[1].starts_with(c.seen)) << answered[1];
         EXPECT_EQ(service.closed(), 0) << "the change went out on the kept-alive connection";
     }
+}
+
+// A read mark keeps to the connection kept alive: met by the close, it is lost without being
+// sent again, and the next live event marks the conversation again.
+TEST(StaleConnection, AReadMarkAfterAReadIsLostOnceAndNeverSentTwice) {
+    StaleService service(test::envelope("{}"));
+    const auto api = Api::create(service.base());
+    ASSERT_TRUE(
+        api.exchange(Request{"GET", api.base_url() + "/api/agent/conversations/c1", "tok", {}}));
+    EXPECT_EQ(api.mark_read("tok", "c1"),
+              std::unexpected(ApiError::unanswered(ApiError::Kind::Network)));
+    EXPECT_EQ(service.answered().size(), 1u);
+    EXPECT_EQ(service.closed(), 1);
 }
 
 TEST(StaleConnection, AReadAfterAReadIsAskedAgainOnANewConnection) {
