@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <stdexcept>
 #include <utility>
 
@@ -191,6 +192,9 @@ void RawServer::serve() {
 }
 
 LosingServer::LosingServer(std::string body) : body_(std::move(body)) {
+    // A connection the client gave up on is still closed with a TLS close, written without
+    // MSG_NOSIGNAL to a socket the client may have closed already.
+    std::signal(SIGPIPE, SIG_IGN);
     ctx_ = server_context();
     thread_ = std::thread([this] { serve(); });
 }

@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <csignal>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +48,8 @@ int server_socket(int local, int peer) {
 class StaleService {
 public:
     explicit StaleService(std::string answer) : answer_(std::move(answer)) {
+        // The answer to a request met by the close is written to a socket shut down already.
+        std::signal(SIGPIPE, SIG_IGN);
         auto& server = https_.server();
         server.set_tcp_nodelay(true);
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
