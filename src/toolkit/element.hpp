@@ -233,6 +233,9 @@ private:
 //   moving into a row scrolls it into view.
 // - Give the list itself a key (the conversation id) where it shows one of several things: a
 //   list of another key is a new list, opening at its start (or end, when anchored).
+// - `on_shown`: the message to send when the rows in view change, made from the keys of the first
+//   and the last row in view (sent only when both are keyed), so that the application can fetch
+//   or drop what those rows show.
 struct VirtualList {
     ElementList children{};
     float spacing = 0;
@@ -241,6 +244,7 @@ struct VirtualList {
     Length height = Length::fill();
     float estimated_height = 48;
     bool anchor_bottom = false;
+    std::function<Payload(const std::string& first, const std::string& last)> on_shown{};
 };
 
 struct Rule {

@@ -42,9 +42,16 @@ std::uint64_t digest(const Item& item) {
                                     std::to_string(item.lines));
 }
 
+// What a list reports about the rows in view.
+struct Shown {
+    std::string first, last;
+    friend bool operator==(const Shown&, const Shown&) = default;
+};
+
 struct List {
     std::vector<Item> items;
     bool anchor_bottom = false;
+    bool report = false; // the list sends Shown as the rows in view change
     int builds = 0;
 
     Element view() {
@@ -60,11 +67,16 @@ struct List {
                                item)
                                .with_key(item.key));
         }
-        return Element(VirtualList{.children = std::move(rows),
-                                   .spacing = 2,
-                                   .estimated_height = 30,
-                                   .anchor_bottom = anchor_bottom})
-            .with_id("list");
+        VirtualList list{.children = std::move(rows),
+                         .spacing = 2,
+                         .estimated_height = 30,
+                         .anchor_bottom = anchor_bottom};
+        if (report) {
+            list.on_shown = [](const std::string& first, const std::string& last) {
+                return Payload(Shown{first, last});
+            };
+        }
+        return Element(std::move(list)).with_id("list");
     }
 };
 
@@ -79,7 +91,8 @@ std::vector<Item> items(int n, int from = 0) {
 struct Screen {
     bool app = (gui_app(), true);
     QWidget host;
-    qt::Renderer renderer{&host, [](Payload) {}};
+    std::vector<Payload> sent; // what the widgets sent, in order
+    qt::Renderer renderer{&host, [this](Payload message) { sent.push_back(std::move(message)); }};
     List list;
 
     Screen() { host.resize(360, 400); }
@@ -139,6 +152,54 @@ TEST(VirtualList, BuildsOnlyTheRowsNearTheViewAndFollowsTheScrolling) {
     QApplication::processEvents();
     ASSERT_TRUE(screen.row("m999"));
     EXPECT_EQ(*screen.top_of("m999") + screen.row("m999")->height(), list->viewport()->height());
+}
+
+// The keys of the first and last row now in view, as the widgets stand.
+Shown rows_in_view(const Screen& screen, int count) {
+    Shown shown;
+    for (int i = 0; i < count; ++i) {
+        const std::string key = "m" + std::to_string(i);
+        if (!screen.in_view(key)) continue;
+        if (shown.first.empty()) shown.first = key;
+        shown.last = key;
+    }
+    return shown;
+}
+
+TEST(VirtualList, ReportsTheRowsInViewWhenTheyChangeAndOnlyThen) {
+    Screen screen;
+    screen.list.items = items(1000);
+    screen.list.report = true;
+    screen.render();
+    const auto reported = [&] {
+        std::vector<Shown> out;
+        for (const auto& p : screen.sent)
+            if (const auto* s = p.get<Shown>()) out.push_back(*s);
+        return out;
+    };
+    const Shown opening = rows_in_view(screen, 1000);
+    ASSERT_EQ(opening.first, "m0");
+    // The window may have been laid out more than once on showing: the last report counts.
+    ASSERT_FALSE(reported().empty());
+    EXPECT_EQ(reported().back(), opening);
+
+    // A rebuild that leaves the same rows in view says nothing again: the application's answer
+    // to a report must not bring another.
+    const auto before = reported().size();
+    screen.render();
+    screen.render();
+    EXPECT_EQ(reported().size(), before);
+
+    // Scrolled by the bar, and again to a place in between rows: each time the rows in view.
+    for (int by : {3000, 17, 5000}) {
+        SCOPED_TRACE(by);
+        screen.bar()->setValue(screen.bar()->value() + by);
+        QApplication::processEvents();
+        const Shown now = rows_in_view(screen, 1000);
+        ASSERT_FALSE(now.first.empty());
+        ASSERT_FALSE(reported().empty());
+        EXPECT_EQ(reported().back(), now);
+    }
 }
 
 TEST(VirtualList, ARebuildKeepsTheRowsInViewWhereTheyAreWhateverChangesAroundThem) {

@@ -272,7 +272,7 @@ std::unique_ptr<Node> Renderer::make(const Element& element, QWidget* parent) {
                         if (alive.expired()) return row;
                         return reconcile(std::move(row), element, parent);
                     },
-                    parent);
+                    out, parent);
             } else if constexpr (std::is_same_v<T, Lazy>) {
                 Q_UNREACHABLE(); // built by `reconcile` before it gets here
                 return nullptr;

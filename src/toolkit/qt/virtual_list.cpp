@@ -30,8 +30,9 @@ int margin_of(int view_height) {
 
 } // namespace
 
-VirtualListWidget::VirtualListWidget(Reconcile reconcile, QWidget* parent)
-    : QAbstractScrollArea(parent), reconcile_(std::move(reconcile)), ring_(new FocusRing(this)) {
+VirtualListWidget::VirtualListWidget(Reconcile reconcile, const Emit* out, QWidget* parent)
+    : QAbstractScrollArea(parent), reconcile_(std::move(reconcile)), emit_(out),
+      ring_(new FocusRing(this)) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -76,6 +77,7 @@ void VirtualListWidget::set_list(const VirtualList& list) {
         list.spacing != spacing_ || list.padding != padding_ || list.estimated_height != estimated_;
     spacing_ = list.spacing;
     padding_ = list.padding;
+    on_shown_ = list.on_shown;
     estimated_ = list.estimated_height;
     if (list.anchor_bottom != anchor_bottom_) {
         anchor_bottom_ = list.anchor_bottom;
@@ -297,6 +299,23 @@ void VirtualListWidget::arrange() {
     adjusting_ = false;
     note_anchor();
     arranging_ = false;
+    report_shown();
+}
+
+void VirtualListWidget::report_shown() {
+    const int view_height = viewport()->height();
+    if (rows_.empty()) reported_.reset(); // the next rows are news, whatever they are
+    if (!on_shown_ || !emit_ || rows_.empty() || view_height <= 0 || !tops_valid_) return;
+    std::size_t top = row_at(y_);
+    // The view's top may fall in the gap below a row: that row is out of view.
+    if (tops_[top] + heights_[top] <= y_ && top + 1 < rows_.size()) ++top;
+    const Element& first = rows_[top];
+    const Element& last = rows_[row_at(y_ + view_height - 1)];
+    if (!first.key || !last.key) return;
+    if (reported_ && reported_->first == *first.key && reported_->second == *last.key) return;
+    reported_.emplace(*first.key, *last.key);
+    // Queued: the message is applied after this render, never inside it.
+    (*emit_)(on_shown_(*first.key, *last.key));
 }
 
 QWidget* VirtualListWidget::chain_rows(QWidget* last) const {

@@ -11,9 +11,12 @@
 #include <QAbstractScrollArea>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace bv::toolkit::qt {
@@ -22,8 +25,8 @@ class VirtualListWidget : public QAbstractScrollArea {
     Q_OBJECT
 public:
     // Rows are built and updated through `reconcile` (the renderer's), which must outlive the
-    // widget or be cleared first.
-    VirtualListWidget(Reconcile reconcile, QWidget* parent = nullptr);
+    // widget or be cleared first. The rows in view are reported through `out`.
+    VirtualListWidget(Reconcile reconcile, const Emit* out, QWidget* parent = nullptr);
     ~VirtualListWidget() override;
 
     // Takes the rows and settings of a rebuild and brings the rows in view up to date.
@@ -66,8 +69,13 @@ private:
     std::size_t row_at(int y) const;
     void note_anchor();
     int max_scroll() const;
+    // Sends the list's message for the rows in view when they are not the ones last reported.
+    void report_shown();
 
     Reconcile reconcile_;
+    const Emit* emit_;
+    std::function<Payload(const std::string&, const std::string&)> on_shown_;
+    std::optional<std::pair<std::string, std::string>> reported_; // the rows in view last sent
     FocusRing* ring_;
     ElementList rows_;
     float spacing_ = 0;
