@@ -192,6 +192,9 @@ Task apply(App& app, Message::MarkedRead m) {
 Task apply(App& app, Message::PreviewLoaded m) {
     return previews::loaded(app, std::move(m));
 }
+Task apply(App& app, Message::ThreadShown m) {
+    return previews::thread_shown(app, std::move(m));
+}
 
 Task apply(App& app, Message::ComposerAction m) {
     return replies::composer_action(app, std::move(m));

@@ -94,6 +94,7 @@ struct MarkRead {
 struct LoadPreview {
     std::string attachment_id;
     std::string link;
+    std::uint64_t request = 0; // its number; the answer carries it back
     friend bool operator==(const LoadPreview&, const LoadPreview&) = default;
 };
 

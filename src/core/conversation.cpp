@@ -3,6 +3,7 @@
 #include "core/conversation.hpp"
 
 #include "core/ledger.hpp"
+#include "core/preview_keeping.hpp"
 #include "core/replies.hpp"
 #include "core/tasks.hpp"
 
@@ -25,6 +26,7 @@ void clear_open(Workspace& ws) {
     ws.hidden_draft.reset();
     ws.pending_files.clear();
     ws.previews.clear();
+    previews::leave(ws.preview_keeping);
     ws.team_messages.reset();
     ws.side_input.clear();
 }

@@ -141,6 +141,7 @@ struct Message {
     struct PreviewLoaded {
         std::string attachment_id;
         std::optional<files::Preview> preview;
+        std::uint64_t request = 0; // the number of the download answered
         friend bool operator==(const PreviewLoaded&, const PreviewLoaded&) = default;
     };
     // 20
@@ -267,15 +268,20 @@ struct Message {
         friend bool operator==(const SignedOut&, const SignedOut&) = default;
     };
 
-    using Value =
-        std::variant<Restored, EmailChanged, PasswordChanged, SubmitSignIn, SignedIn, SignOut,
-                     SetFilter, ListLoaded, OpenConversation, DetailLoaded, ComposerAction, Send,
-                     SetStatus, TakeOver, ActionDone, OpenLink, AttachFiles, FilesPicked,
-                     RemovePending, PreviewLoaded, UseDraft, HideDraft, TogglePanel, TeamLoaded,
-                     SideInput, SubmitSide, SidePosted, ToggleTranslation, Translated, Sent,
-                     CopyMessage, Realtime, Tick, WindowFocused, Appearance, CloseRequested,
-                     CreateTray, Tray, Autostart, SetAutostart, Quit, Noop, MarkedRead,
-                     SignedOut>;
+    // 44: the thread's messages from `first` to `last` (ids) are in view.
+    struct ThreadShown {
+        std::string first;
+        std::string last;
+        friend bool operator==(const ThreadShown&, const ThreadShown&) = default;
+    };
+
+    using Value = std::variant<
+        Restored, EmailChanged, PasswordChanged, SubmitSignIn, SignedIn, SignOut, SetFilter,
+        ListLoaded, OpenConversation, DetailLoaded, ComposerAction, Send, SetStatus, TakeOver,
+        ActionDone, OpenLink, AttachFiles, FilesPicked, RemovePending, PreviewLoaded, UseDraft,
+        HideDraft, TogglePanel, TeamLoaded, SideInput, SubmitSide, SidePosted, ToggleTranslation,
+        Translated, Sent, CopyMessage, Realtime, Tick, WindowFocused, Appearance, CloseRequested,
+        CreateTray, Tray, Autostart, SetAutostart, Quit, Noop, MarkedRead, SignedOut, ThreadShown>;
 
     Value value;
 
@@ -284,7 +290,7 @@ struct Message {
     requires detail::is_alternative<T, Value> Message(T variant)
         : value(std::move(variant)) {} // NOLINT: every variant is a Message
 
-    // The variant's position in the table, 0 to 43.
+    // The variant's position in the table, 0 to 44.
     std::size_t tag() const { return value.index(); }
     template <class T>
     bool is() const {
@@ -298,7 +304,7 @@ struct Message {
     friend bool operator==(const Message&, const Message&) = default;
 };
 
-static_assert(std::variant_size_v<Message::Value> == 44);
+static_assert(std::variant_size_v<Message::Value> == 45);
 
 // The answer of a call made for a signed-in session, as the effect runner hands it back: the
 // token the call carried, and its message. `App::answer` applies it.

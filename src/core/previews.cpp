@@ -1,11 +1,11 @@
-// Choosing the attachments that get a preview, and keeping the pictures that arrive.
+// Choosing the attachments that get a preview, and keeping the pictures that arrive within the
+// budget (preview_keeping.hpp).
 
 #include "core/previews.hpp"
 
 #include "core/command.hpp"
 #include "core/tasks.hpp"
 
-#include <array>
 #include <utility>
 #include <vector>
 
@@ -13,22 +13,51 @@ namespace bv {
 
 namespace previews {
 
-bool previewable(std::string_view mime) {
-    static constexpr std::array<std::string_view, 4> types = {"image/png", "image/gif",
-                                                              "image/jpeg", "image/webp"};
-    for (auto type : types)
-        if (mime == type) return true;
-    return false;
+namespace {
+
+// The downloads whose turn has come; an entry with no image marks each as on its way.
+toolkit::Task start(App& app) {
+    auto* ws = app.screen.workspace();
+    if (!ws || !ws->detail) return toolkit::Task::none();
+    std::vector<toolkit::Task> tasks;
+    for (auto& s : next(ws->preview_keeping, *ws->detail, app.last_request)) {
+        ws->previews.insert_or_assign(s.attachment_id, std::nullopt);
+        tasks.push_back(perform(command::LoadPreview{.attachment_id = std::move(s.attachment_id),
+                                                     .link = std::move(s.link),
+                                                     .request = s.request}));
+    }
+    if (tasks.empty()) return toolkit::Task::none();
+    return batch(std::move(tasks));
 }
+
+} // namespace
 
 toolkit::Task loaded(App& app, Message::PreviewLoaded message) {
     auto* ws = app.screen.workspace();
-    auto entry = ws->previews.find(message.attachment_id);
-    // No entry: another conversation was opened since the request.
-    if (entry == ws->previews.end()) return toolkit::Task::none();
-    // A failed preview keeps its empty entry, so no reload asks for it again.
-    if (message.preview) entry->second = std::move(message.preview);
-    return toolkit::Task::none();
+    // Without a thread nothing is on its way but downloads for a conversation left, which still
+    // count against the bound.
+    static const api::ConversationDetail no_thread{};
+    const auto& thread = ws->detail ? *ws->detail : no_thread;
+    std::optional<std::size_t> bytes;
+    if (message.preview)
+        bytes = message.preview->pixels ? message.preview->pixels->size() : std::size_t{0};
+    const auto arrival =
+        arrive(ws->preview_keeping, thread, message.request, message.attachment_id, bytes);
+    if (arrival.outcome == Arrival::Outcome::Kept) {
+        ws->previews.insert_or_assign(message.attachment_id, std::move(message.preview));
+        for (const auto& id : arrival.dropped)
+            ws->previews.erase(id);
+    }
+    // A failed preview keeps its empty entry, so no reload asks for it again. Whatever the
+    // answer, a download fewer is on its way: the next may start.
+    return start(app);
+}
+
+toolkit::Task thread_shown(App& app, Message::ThreadShown message) {
+    auto* ws = app.screen.workspace();
+    if (!ws->detail || !show(ws->preview_keeping, *ws->detail, message.first, message.last))
+        return toolkit::Task::none();
+    return start(app);
 }
 
 } // namespace previews
@@ -36,22 +65,8 @@ toolkit::Task loaded(App& app, Message::PreviewLoaded message) {
 toolkit::Task App::load_previews() {
     auto* ws = screen.workspace();
     if (!ws || !ws->detail) return toolkit::Task::none();
-    std::vector<toolkit::Task> tasks;
-    for (const auto& message : ws->detail->messages) {
-        for (const auto& attachment : message.attachments) {
-            auto link = attachment.link();
-            if (!link) continue;                                // only secure links are fetched
-            if (ws->previews.contains(attachment.id)) continue; // asked for once per visit
-            if (!attachment.mime_type || !previews::previewable(*attachment.mime_type)) continue;
-            if (attachment.size && *attachment.size > previews::download_limit) continue;
-            // The entry goes in before the task starts: a reload meanwhile starts no second one.
-            ws->previews.emplace(attachment.id, std::nullopt);
-            tasks.push_back(perform(
-                command::LoadPreview{.attachment_id = attachment.id, .link = std::move(*link)}));
-        }
-    }
-    if (tasks.empty()) return toolkit::Task::none();
-    return batch(std::move(tasks));
+    previews::take_thread(ws->preview_keeping, *ws->detail);
+    return previews::start(*this);
 }
 
 } // namespace bv

@@ -8,6 +8,7 @@
 #include "api/records.hpp"
 #include "core/box.hpp"
 #include "core/ledger.hpp"
+#include "core/preview_keeping.hpp"
 #include "core/tray.hpp"
 #include "files/outgoing.hpp"
 #include "files/preview.hpp"
@@ -117,10 +118,12 @@ struct Workspace {
     // By conversation id: replies that went out whole and got no answer. Each counts as sent
     // once its conversation's thread shows it; until then what it took stays.
     std::map<std::string, ReplyInFlight> in_doubt;
-    std::map<std::string, std::optional<files::Preview>> previews; // by attachment id; none:
-                                                                   // requested or failed
-    std::optional<std::vector<api::CollabMessage>> team_messages;  // none until loaded
-    std::string side_input;                                        // the side panel's input
+    // By attachment id: the previews kept decoded; none while on their way or after failing.
+    // Previews not asked for yet, or dropped to stay within the budget, have no entry.
+    std::map<std::string, std::optional<files::Preview>> previews;
+    PreviewKeeping preview_keeping; // what of the thread's previews is kept, loading or waiting
+    std::optional<std::vector<api::CollabMessage>> team_messages; // none until loaded
+    std::string side_input;                                       // the side panel's input
     std::optional<SidePost> side_post;          // the team message or note on its way
     std::optional<SidePost> side_in_doubt;      // one that went out whole and got no answer
     std::optional<realtime::Commands> commands; // the live channel's handle while connected
@@ -217,8 +220,9 @@ struct App {
     toolkit::Task load_detail(std::string_view id);
     toolkit::Task load_team(std::string_view id);
     toolkit::Task mark_read(std::string_view id);
-    // The previews of the open thread's image attachments not asked for yet; marks each as asked
-    // for. No task off the inbox or while the thread is loading.
+    // The previews of the open thread's image attachments whose turn has come: those in view
+    // first, then the nearest while the budget has room, a few at a time (preview_keeping.hpp);
+    // marks each as asked for. No task off the inbox or while the thread is loading.
     toolkit::Task load_previews();
 
     // Applies one event of the live channel to the inbox (live.cpp).

@@ -32,7 +32,7 @@ struct Failure {
         return Message::TeamLoaded{c.id, std::unexpected(failed), c.request};
     }
     Message operator()(const command::LoadPreview& c) const {
-        return Message::PreviewLoaded{c.attachment_id, std::nullopt};
+        return Message::PreviewLoaded{c.attachment_id, std::nullopt, c.request};
     }
     Message operator()(const command::SendReply& c) const {
         return Message::Sent{c.id, std::unexpected(failed)};

@@ -21,11 +21,11 @@ std::optional<api::ApiError> failure_of(const api::Result<void>& result) {
 Message run(const api::Api& api, const command::LoadPreview& c) {
     // A failed download or picture is no preview: the chip stays and nothing is reported.
     auto bytes = api.download(c.link, previews::download_limit);
-    if (!bytes) return Message::PreviewLoaded{c.attachment_id, std::nullopt};
+    if (!bytes) return Message::PreviewLoaded{c.attachment_id, std::nullopt, c.request};
     try {
-        return Message::PreviewLoaded{c.attachment_id, files::decode_preview(*bytes)};
+        return Message::PreviewLoaded{c.attachment_id, files::decode_preview(*bytes), c.request};
     } catch (...) { // out of memory while decoding: still the one answer the core waits for
-        return Message::PreviewLoaded{c.attachment_id, std::nullopt};
+        return Message::PreviewLoaded{c.attachment_id, std::nullopt, c.request};
     }
 }
 

@@ -38,11 +38,16 @@ Element thread(Lang lang, const Workspace& ws, const api::ConversationDetail& de
         bubbles.push_back(lazy_bubble(Bubble::of(lang, ws, message, now)));
     // Only the messages in view are built; the list opens on the newest message and stays there
     // as messages arrive.
-    Element list = toolkit::VirtualList{.children = std::move(bubbles),
-                                        .spacing = 14,
-                                        .padding = toolkit::Padding(16, 20),
-                                        .estimated_height = 90,
-                                        .anchor_bottom = true};
+    Element list = toolkit::VirtualList{
+        .children = std::move(bubbles),
+        .spacing = 14,
+        .padding = toolkit::Padding(16, 20),
+        .estimated_height = 90,
+        .anchor_bottom = true,
+        // Previews are fetched and kept for what is in view.
+        .on_shown = [](const std::string& first, const std::string& last) {
+            return toolkit::Payload(Message{Message::ThreadShown{first, last}});
+        }};
     list.id = message_list_id;
     return list;
 }

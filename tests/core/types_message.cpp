@@ -26,6 +26,7 @@ TEST(Message, TagsFollowTheTable) {
         {"Noop", Message::Noop{}, 41},
         {"MarkedRead", Message::MarkedRead{}, 42},
         {"SignedOut", Message::SignedOut{}, 43},
+        {"ThreadShown", Message::ThreadShown{}, 44},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // Opening a conversation, its thread's and team chat's answers, the side panel and the previews
 // of its image attachments: messages fed to the core, state and returned tasks compared.
 
+#include "core/previews.hpp"
 #include "fixtures.hpp"
 #include "realtime/queue.hpp"
 
@@ -27,8 +28,8 @@ Task team_task(const std::string& id, std::uint64_t request) {
 Task read_task(const std::string& id, std::uint64_t request) {
     return perform(command::MarkRead{.token = token, .id = id, .request = request});
 }
-Task preview_task(const std::string& id, const std::string& link) {
-    return perform(command::LoadPreview{.attachment_id = id, .link = link});
+Task preview_task(const std::string& id, const std::string& link, std::uint64_t request) {
+    return perform(command::LoadPreview{.attachment_id = id, .link = link, .request = request});
 }
 
 api::Attachment attachment(std::string id, std::optional<std::string> mime,
@@ -335,11 +336,12 @@ TEST(Previews, ChoosesTheImagesWithASecureLinkAndAnAllowedSize) {
                   attachment("over-limit", "image/jpeg", limit + 1)}),
          message("m2", {attachment("gif", "image/gif"), attachment("webp", "image/webp"),
                         attachment("pdf", "application/pdf")})});
+    // In thread order; numbered as asked for: the last message, in view on opening, first.
     EXPECT_EQ(app.update(loaded("a", thread)),
-              batch({preview_task("png", "https://files.example/png"),
-                     preview_task("at-limit", "https://files.example/at-limit"),
-                     preview_task("gif", "https://files.example/gif"),
-                     preview_task("webp", "https://files.example/webp")}));
+              batch({preview_task("png", "https://files.example/png", 3),
+                     preview_task("at-limit", "https://files.example/at-limit", 4),
+                     preview_task("gif", "https://files.example/gif", 1),
+                     preview_task("webp", "https://files.example/webp", 2)}));
     using Entries = std::map<std::string, std::optional<files::Preview>>;
     EXPECT_EQ(app.screen.workspace()->previews, (Entries{{"png", std::nullopt},
                                                          {"at-limit", std::nullopt},
@@ -352,36 +354,37 @@ TEST(Previews, EachIsAskedForOncePerVisitAndAFailureIsNotRetried) {
     app.update(Message::OpenConversation{"a"});
     const auto thread = detail("a", {message("m1", {attachment("p1", "image/png")})});
     const Task focus = focus_widget(composer_id);
-    // The opening asked for the thread (1) and the read mark (2).
+    // The opening asked for the thread (1) and the read mark (2); the preview is 3.
     EXPECT_EQ(app.update(loaded("a", thread, 1)),
-              batch({batch({preview_task("p1", "https://files.example/p1")}), focus}));
+              batch({batch({preview_task("p1", "https://files.example/p1", 3)}), focus}));
     // The reload before the answer, and after a failed one, ask for nothing.
     EXPECT_EQ(app.update(Message::Tick{}),
               batch({perform(command::LoadList{
-                         .token = token, .filter = StatusFilter::All, .request = 3}),
-                     detail_task("a", 4)}));
-    EXPECT_EQ(app.update(loaded("a", thread, 4)), Task::none());
-    EXPECT_EQ(app.update(Message::PreviewLoaded{"p1", std::nullopt}), Task::none());
-    app.update(Message::Tick{}); // the list is still on its way: the thread only (5)
+                         .token = token, .filter = StatusFilter::All, .request = 4}),
+                     detail_task("a", 5)}));
     EXPECT_EQ(app.update(loaded("a", thread, 5)), Task::none());
+    EXPECT_EQ(app.update(Message::PreviewLoaded{"p1", std::nullopt, 3}), Task::none());
+    app.update(Message::Tick{}); // the list is still on its way: the thread only (6)
+    EXPECT_EQ(app.update(loaded("a", thread, 6)), Task::none());
     EXPECT_EQ(app.screen.workspace()->previews.at("p1"), std::nullopt);
 
     // A new message arriving with a reload gets its preview on that reload.
     auto longer = thread;
     longer.messages.push_back(message("m2", {attachment("p2", "image/webp")}));
     app.update(Message::Tick{});
-    EXPECT_EQ(app.update(loaded("a", longer, 6)),
-              batch({preview_task("p2", "https://files.example/p2")}));
-    app.update(Message::PreviewLoaded{"p2", picture()});
+    EXPECT_EQ(app.update(loaded("a", longer, 7)),
+              batch({preview_task("p2", "https://files.example/p2", 8)}));
+    app.update(Message::PreviewLoaded{"p2", picture(), 8});
     EXPECT_EQ(app.screen.workspace()->previews.at("p2"), picture());
 
-    // Coming back to the conversation asks again: b's thread (7) and read mark (8), then a's
-    // thread (9).
+    // Coming back to the conversation asks again: b's thread (9) and read mark (10), then a's
+    // thread (11) (its first read mark is still on its way); the last message's preview first
+    // (12), then p1 (13).
     app.update(Message::OpenConversation{"b"});
     app.update(Message::OpenConversation{"a"});
-    EXPECT_EQ(app.update(loaded("a", longer, 9)),
-              batch({batch({preview_task("p1", "https://files.example/p1"),
-                            preview_task("p2", "https://files.example/p2")}),
+    EXPECT_EQ(app.update(loaded("a", longer, 11)),
+              batch({batch({preview_task("p1", "https://files.example/p1", 13),
+                            preview_task("p2", "https://files.example/p2", 12)}),
                      focus}));
 }
 
@@ -390,8 +393,50 @@ TEST(Previews, APictureForALeftConversationIsDropped) {
     app.update(Message::OpenConversation{"a"});
     app.update(loaded("a", detail("a", {message("m1", {attachment("p1", "image/png")})})));
     app.update(Message::OpenConversation{"b"});
-    EXPECT_EQ(app.update(Message::PreviewLoaded{"p1", picture()}), Task::none());
+    // Asked for as 3, after a's thread (1) and read mark (2).
+    EXPECT_EQ(app.update(Message::PreviewLoaded{"p1", picture(), 3}), Task::none());
     EXPECT_TRUE(app.screen.workspace()->previews.empty());
+}
+
+// A picture as large as a preview gets.
+files::Preview largest_picture() {
+    return files::Preview{.width = 640,
+                          .height = 640,
+                          .pixels = std::make_shared<const std::vector<std::uint8_t>>(
+                              previews::largest_preview, std::uint8_t{128})};
+}
+
+TEST(Previews, WhatIsInViewComesFirstAndWhatWasNotShownIsDroppedOverTheBudget) {
+    auto app = test::on_inbox();
+    app.update(Message::OpenConversation{"a"}); // the thread (1) and the read mark (2)
+    auto* ws = app.screen.workspace();
+    ws->preview_keeping.budget = 2 * previews::largest_preview;
+    ws->preview_keeping.at_once = 1;
+    const auto thread = detail("a", {message("m1", {attachment("p1", "image/png")}),
+                                     message("m2", {attachment("p2", "image/png")}),
+                                     message("m3", {attachment("p3", "image/png")}),
+                                     message("m4", {attachment("p4", "image/png")})});
+    const auto link = [](const char* id) { return std::string("https://files.example/") + id; };
+    // The thread opens on its last message.
+    EXPECT_EQ(app.update(loaded("a", thread, 1)),
+              batch({batch({preview_task("p4", link("p4"), 3)}), focus_widget(composer_id)}));
+    // Scrolled to its start while the one download allowed is on its way: the messages in view
+    // come next.
+    EXPECT_EQ(app.update(Message::ThreadShown{"m1", "m2"}), Task::none());
+    EXPECT_EQ(app.update(Message::PreviewLoaded{"p4", largest_picture(), 3}),
+              batch({preview_task("p1", link("p1"), 4)}));
+    EXPECT_EQ(app.update(Message::PreviewLoaded{"p1", largest_picture(), 4}),
+              batch({preview_task("p2", link("p2"), 5)}));
+    // Over the budget: the picture never shown goes, and nothing more is fetched ahead.
+    EXPECT_EQ(app.update(Message::PreviewLoaded{"p2", largest_picture(), 5}), Task::none());
+    using Entries = std::map<std::string, std::optional<files::Preview>>;
+    EXPECT_EQ(ws->previews, (Entries{{"p1", largest_picture()}, {"p2", largest_picture()}}));
+    // A report about messages of no thread shown changes nothing; back at the end, the dropped
+    // picture is asked for again.
+    EXPECT_EQ(app.update(Message::ThreadShown{"x1", "x2"}), Task::none());
+    EXPECT_EQ(app.update(Message::ThreadShown{"m4", "m4"}),
+              batch({preview_task("p4", link("p4"), 6)}));
+    EXPECT_EQ(ws->previews.at("p4"), std::nullopt);
 }
 
 TEST(Previews, NothingIsChosenOffTheInboxOrWhileTheThreadLoads) {

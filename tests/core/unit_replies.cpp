@@ -204,8 +204,9 @@ TEST(Sent, SuccessEmptiesTheComposerShowsTheMessageAndReloads) {
 
     EXPECT_EQ(app.update(Message::Sent{"a", created("m2", {picture})}),
               batch({list_task(1),
-                     batch({perform(command::LoadPreview{
-                         .attachment_id = "att-9", .link = "https://files.example/att-9"})})}));
+                     batch({perform(command::LoadPreview{.attachment_id = "att-9",
+                                                         .link = "https://files.example/att-9",
+                                                         .request = 2})})}));
     EXPECT_FALSE(ws->sending);
     EXPECT_EQ(ws->composer, EditorContent{});
     EXPECT_TRUE(ws->pending_files.empty());
