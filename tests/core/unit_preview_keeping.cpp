@@ -164,14 +164,15 @@ TEST(PreviewKeeping, KeepsWithinTheBudgetAndBoundsDownloads) {
          {}},
         {"a preview of another conversation never applies, even under the same id",
          40 * L,
-         2,
+         3,
          {
              {.op = Op::Show, .a = "m1", .b = "m1"},
-             {.op = Op::Take, .a = "a", .started = {"p0", "p1"}},
+             {.op = Op::Take, .a = "a", .started = {"p0", "p1", "p2"}},
              {.op = Op::Leave},
              {.op = Op::Take, .a = "b"},
              {.op = Op::Answer, .a = "p0", .started = {"q1"}, .outcome = Outcome::Ignored},
-             {.op = Op::Answer, .a = "p1", .started = {"p1"}, .outcome = Outcome::Ignored},
+             {.op = Op::Answer, .a = "p2", .started = {"p1"}, .outcome = Outcome::Ignored},
+             // a's download of p1 answers while b's own is on its way: only b's counts.
              {.op = Op::Answer, .a = "p1", .outcome = Outcome::Ignored, .earliest = true},
              {.op = Op::Answer, .a = "p1", .outcome = Outcome::Kept},
          },
