@@ -1,12 +1,12 @@
 // The whole program (core, effect runner, renderer on the offscreen platform) under a flood of
 // live events from the service stand-in: 1,000 new messages in the open conversation within one
 // second while the window has focus (the stand-in stores each message as its event leaves, so the
-// thread grows by 1,000 messages and the conversation moves to the top of the list), then 1,000 visitor-message notifications without a message
-// id within one second while it has none. For each flood it prints the requests the service
-// received, the most connections to the service at once, the peak of threads, sockets and
-// resident memory of this process, the resident memory once all is quiet again, the longest wait
-// of the main thread, the open thread's length and the conversation's place in the list as the
-// program shows them, and the notifications the server received.
+// thread grows by 1,000 messages and the conversation moves to the top of the list), then 1,000
+// visitor-message notifications without a message id within one second while it has none. For each
+// flood it prints the requests the service received, the most connections to the service at once,
+// the peak of threads, sockets and resident memory of this process, the resident memory once all is
+// quiet again, the longest wait of the main thread, the open thread's length and the conversation's
+// place in the list as the program shows them, and the notifications the server received.
 //
 // Run through bench/flood, which gives it a desktop of its own (tests/e2e/live_env.sh: private
 // session bus, keyring, dunst as the notification server) and counts the lines the program wrote
@@ -17,6 +17,7 @@
 
 #include "harness/program.hpp"
 #include "harness/stand_in.hpp"
+#include "process_status.hpp"
 #include "session_store/session_store.hpp"
 
 #include <QCoreApplication>
@@ -45,44 +46,14 @@ using bv::e2e::ProgramUnderTest;
 using bv::e2e::StandIn;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
+using bv::bench::read_status;
+using bv::bench::sockets;
+using bv::bench::Status;
 
 constexpr int flood_events = 1000;
 constexpr int flood_span_ms = 1000;
 // The program counts as quiet once the service has had no request for this long.
 constexpr auto quiet_for = 3s;
-
-struct Status {
-    long rss_kb = 0;
-    long hwm_kb = 0;
-    long threads = 0;
-};
-
-Status read_status() {
-    Status s;
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmRSS:")
-            in >> s.rss_kb;
-        else if (key == "VmHWM:")
-            in >> s.hwm_kb;
-        else if (key == "Threads:")
-            in >> s.threads;
-        in.ignore(1 << 12, '\n');
-    }
-    return s;
-}
-
-// Open sockets of this process.
-long sockets() {
-    long count = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        const auto target = std::filesystem::read_symlink(entry.path(), error);
-        if (!error && target.native().rfind("socket:", 0) == 0) ++count;
-    }
-    return count;
-}
 
 // Established TCP connections to `port` on loopback, from the client's side (IPv4 and IPv6).
 long connections_to(int port) {

@@ -9,6 +9,7 @@
 
 #include "harness/program.hpp"
 #include "harness/stand_in.hpp"
+#include "process_status.hpp"
 #include "session_store/session_store.hpp"
 
 #include <QByteArray>
@@ -29,6 +30,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using bv::bench::read_status;
+using bv::bench::Status;
 using bv::e2e::ProgramUnderTest;
 using bv::e2e::StandIn;
 using nlohmann::json;
@@ -38,29 +41,8 @@ constexpr int image_count = 10;
 // The stand-in's control calls take bodies up to 1 MiB, base64 included.
 constexpr std::size_t max_image_bytes = 760 * 1024;
 
-struct Status {
-    long rss_kb = 0;
-    long hwm_kb = 0;
-};
-
-Status read_status() {
-    Status s;
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmRSS:")
-            in >> s.rss_kb;
-        else if (key == "VmHWM:")
-            in >> s.hwm_kb;
-        in.ignore(1 << 12, '\n');
-    }
-    return s;
-}
-
 void report(const char* point, const Status& s) {
-    std::printf("%-28s VmRSS %7.1f MiB (%ld kB)   VmHWM %7.1f MiB (%ld kB)\n", point,
-                s.rss_kb / 1024.0, s.rss_kb, s.hwm_kb / 1024.0, s.hwm_kb);
-    std::fflush(stdout);
+    bv::bench::report_memory(point, s, 28);
 }
 
 // The pictures bench/memory made with ImageMagick: photo-N.png (a screenshot) for odd N,

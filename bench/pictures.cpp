@@ -10,6 +10,7 @@
 #include "files/decode.hpp"
 #include "harness/program.hpp"
 #include "harness/stand_in.hpp"
+#include "process_status.hpp"
 #include "session_store/session_store.hpp"
 
 #include <QAbstractScrollArea>
@@ -32,6 +33,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using bv::bench::read_status;
+using bv::bench::Status;
 using bv::e2e::ProgramUnderTest;
 using bv::e2e::StandIn;
 using nlohmann::json;
@@ -39,29 +42,8 @@ using nlohmann::json;
 constexpr int message_count = 300;
 constexpr int picture_count = 6; // distinct pictures, each served under its own links
 
-struct Status {
-    long rss_kb = 0;
-    long hwm_kb = 0;
-};
-
-Status read_status() {
-    Status s;
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmRSS:")
-            in >> s.rss_kb;
-        else if (key == "VmHWM:")
-            in >> s.hwm_kb;
-        in.ignore(1 << 12, '\n');
-    }
-    return s;
-}
-
 void report(const char* point, const Status& s) {
-    std::printf("%-34s VmRSS %7.1f MiB (%ld kB)   VmHWM %7.1f MiB (%ld kB)\n", point,
-                s.rss_kb / 1024.0, s.rss_kb, s.hwm_kb / 1024.0, s.hwm_kb);
-    std::fflush(stdout);
+    bv::bench::report_memory(point, s, 34);
 }
 
 std::string read_file(const std::filesystem::path& path) {
