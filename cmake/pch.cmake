@@ -1,14 +1,14 @@
 # Precompiled headers. The large headers that the libraries include (the standard library,
 # nlohmann/json, Qt, Asio and Beast) are compiled once per build, each set in a small target of
-# its own, and every library reuses one of them (REUSE_FROM).
+# its own, and every library reuses one of them (REUSE_FROM). The tests' own code (executables and
+# helper libraries under tests/) reuses two more sets that add GoogleTest, one of them with Qt.
 #
 # g++ uses a precompiled header only where every macro defined when it was made is defined alike
-# and the code-generation flags agree (-fPIC, given to every owner and user), so each set is made
-# with the least its users share: the plain set with no define, the Qt set with the defines of
-# Qt6::Core alone. CMake adds -Winvalid-pch: a set that cannot be used is a warning, an error
-# under BRAMBLEVIEW_WERROR. The tests, their helpers and the programs' own files compile without
-# them: with them, g++ 12's -Warray-bounds reported a false positive in a test's inlined
-# std::string code.
+# and the code-generation flags agree (-fPIC, given to every owner and user; the tests' own
+# optimisation and debug-info options, given to the tests' owners), so each set is made with the
+# least its users share: the plain set with no define, the Qt set with the defines of Qt6::Core
+# alone. CMake adds -Winvalid-pch: a set that cannot be used is a warning, an error under
+# BRAMBLEVIEW_WERROR. The programs' own files (main.cpp, the benchmarks) compile without them.
 
 option(BRAMBLEVIEW_PCH "Compile with precompiled headers" ON)
 
@@ -29,14 +29,16 @@ set(BV_PCH_BOOST
     <boost/asio/io_context.hpp> <boost/asio/ip/tcp.hpp> <boost/asio/ssl.hpp>
     <boost/asio/steady_timer.hpp> <boost/asio/use_awaitable.hpp> <boost/beast/core.hpp>
     <boost/beast/ssl.hpp> <boost/beast/websocket.hpp> <boost/beast/websocket/ssl.hpp>)
+# GoogleTest and the standard headers the tests use beyond the plain set.
+set(BV_PCH_TEST <gtest/gtest.h> <fstream> <sstream> <future> <cstdlib> <stdexcept>)
 
 set(BV_PCH_ANCHOR ${CMAKE_CURRENT_LIST_DIR}/pch_anchor.cpp)
 # The owners' one source is empty. It must not skip the set: an owner none of whose sources uses
 # its set gets no rule to make it, and a fresh build tree then cannot be configured.
 
-# bv_pch_owner(<name> [QT] [BOOST]): the target that makes one set.
+# bv_pch_owner(<name> [QT] [BOOST] [TEST]): the target that makes one set.
 function(bv_pch_owner name)
-  cmake_parse_arguments(P "QT;BOOST" "" "" ${ARGN})
+  cmake_parse_arguments(P "QT;BOOST;TEST" "" "" ${ARGN})
   add_library(${name} STATIC ${BV_PCH_ANCHOR})
   target_compile_options(${name} PRIVATE -fPIC)
   set(headers ${BV_PCH_STD})
@@ -56,6 +58,11 @@ function(bv_pch_owner name)
     target_compile_definitions(${name} PRIVATE BOOST_ASIO_SEPARATE_COMPILATION
                                                BOOST_BEAST_SEPARATE_COMPILATION)
     list(APPEND headers ${BV_PCH_BOOST})
+  endif()
+  if(P_TEST)
+    target_link_libraries(${name} PRIVATE GTest::gtest)
+    target_compile_options(${name} PRIVATE ${BV_TEST_CODE_OPTIONS})
+    list(APPEND headers ${BV_PCH_TEST})
   endif()
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
@@ -79,8 +86,20 @@ function(bv_compile_usage out target)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# bv_uses_qt(<out> <target>): whether the target's compile usage reaches a Qt module.
+function(bv_uses_qt out target)
+  bv_compile_usage(usage ${target})
+  set(${out} FALSE PARENT_SCOPE)
+  foreach(module Core Gui Widgets DBus)
+    if(Qt6::${module} IN_LIST usage)
+      set(${out} TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
 # bv_use_precompiled_headers(): gives every library under src/ the set that suits it, or the one
-# its BV_PCH property names. Called once, after every target is defined.
+# its BV_PCH property names, and every executable and library under tests/ one of the tests'
+# sets. Called once, after every target is defined.
 function(bv_use_precompiled_headers)
   if(NOT BRAMBLEVIEW_PCH)
     return()
@@ -88,26 +107,32 @@ function(bv_use_precompiled_headers)
   bv_pch_owner(bv_pch)
   bv_pch_owner(bv_pch_qt QT)
   bv_pch_owner(bv_pch_boost BOOST)
+  if(BRAMBLEVIEW_TESTS)
+    bv_pch_owner(bv_pch_test TEST)
+    bv_pch_owner(bv_pch_test_qt TEST QT)
+  endif()
   bv_targets_in(targets ${PROJECT_SOURCE_DIR})
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(NOT type STREQUAL "STATIC_LIBRARY" OR target MATCHES "^bv_pch")
+    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" OR target MATCHES "^bv_pch")
       continue()
     endif()
     get_target_property(dir ${target} SOURCE_DIR)
-    if(NOT dir MATCHES "^${PROJECT_SOURCE_DIR}/src/")
+    if(dir MATCHES "^${PROJECT_SOURCE_DIR}/src/" AND type STREQUAL "STATIC_LIBRARY")
+      set(owner bv_pch)
+    elseif(dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)" AND BRAMBLEVIEW_TESTS)
+      set(owner bv_pch_test)
+    else()
       continue()
     endif()
-    bv_compile_usage(usage ${target})
     target_compile_options(${target} PRIVATE -fPIC)
-    get_target_property(owner ${target} BV_PCH)
-    if(owner)
-      target_precompile_headers(${target} REUSE_FROM ${owner})
+    get_target_property(named ${target} BV_PCH)
+    if(named)
+      target_precompile_headers(${target} REUSE_FROM ${named})
       continue()
     endif()
-    set(owner bv_pch)
-    if(Qt6::Core IN_LIST usage OR Qt6::Gui IN_LIST usage OR Qt6::Widgets IN_LIST usage
-       OR Qt6::DBus IN_LIST usage)
+    bv_uses_qt(qt ${target})
+    if(qt)
       set(owner ${owner}_qt)
     endif()
     target_precompile_headers(${target} REUSE_FROM ${owner})
