@@ -121,6 +121,12 @@ function(bv_use_precompiled_headers)
     if(dir MATCHES "^${PROJECT_SOURCE_DIR}/src/" AND type STREQUAL "STATIC_LIBRARY")
       set(owner bv_pch)
     elseif(dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)" AND BRAMBLEVIEW_TESTS)
+      # The tests' sets are made with GoogleTest's defines; a helper program of one file that
+      # does not use GoogleTest compiles without a set.
+      bv_compile_usage(usage ${target})
+      if(NOT GTest::gtest IN_LIST usage)
+        continue()
+      endif()
       set(owner bv_pch_test)
     else()
       continue()
