@@ -7,13 +7,17 @@
 //   fault_probe <base-url> download <path>
 //   fault_probe <base-url> login
 //   fault_probe <base-url> reply|detail <bytes> [<MiB of address space left>]
+//   fault_probe <base-url> reply|detail <bytes> no-fds
 //
 // reply sends a reply of <bytes> letters; detail asks for a conversation whose id is <bytes>
 // slashes, which the URL drops but whose cleaning takes room for them. Both texts are made before
-// the limit, so that only building the request needs the room.
+// the limit, so that only building the request needs the room. With no-fds, every file
+// descriptor the process may have is taken before the call instead: a reply goes out on a new
+// connection, so it finds no descriptor for its socket.
 //
 // Prints "outcome ..." and the resident memory before the call and at its peak, in KiB:
-// "outcome rows <n>" or "outcome error <kind> <status>" for a page or download (the download's
+// "outcome rows <n>" or "outcome error <kind> <status>" (then "unknown" for a change that went
+// out and got no answer) for a page or download (the download's
 // size as rows), "outcome records <n>" for a conversation's thread (its messages and notes) or
 // a team chat, "outcome sent" or "outcome detail" or the error for a reply or detail, and for a
 // sign-in "outcome session" or the error, then "before <n>" (copies of
@@ -27,6 +31,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -92,6 +100,18 @@ int password_copies() {
     return found;
 }
 
+// Lowers the limit of open files to just above the highest descriptor open now and takes every
+// free one below it, so that the next socket or file cannot be opened.
+bool take_every_descriptor() {
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    const rlimit limit{static_cast<rlim_t>(highest) + 1, static_cast<rlim_t>(highest) + 1};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    while (::dup(0) >= 0) {}
+    return ::dup(0) < 0 && errno == EMFILE;
+}
+
 const char* kind_name(ApiError::Kind kind) {
     switch (kind) {
     case ApiError::Kind::Network:
@@ -115,7 +135,8 @@ const char* kind_name(ApiError::Kind kind) {
 }
 
 void print_error(const ApiError& e) {
-    std::printf("outcome error %s %u\n", kind_name(e.kind), static_cast<unsigned>(e.status));
+    std::printf("outcome error %s %u%s\n", kind_name(e.kind), static_cast<unsigned>(e.status),
+                e.outcome_unknown ? " unknown" : "");
 }
 
 int sign_in(const Api& api) {
@@ -165,7 +186,9 @@ int main(int argc, char** argv) {
     std::string long_text;
     if (mode == "reply" || mode == "detail")
         long_text.assign(std::stoul(path), mode == "reply" ? 'x' : '/');
-    if (argc > 4) {
+    if (argc > 4 && std::string(argv[4]) == "no-fds") {
+        if (!take_every_descriptor()) return 3;
+    } else if (argc > 4) {
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer's allocator reserves far more address space than it hands out and aborts
         // when it runs out, by design: neither limit nor outcome would say anything here.

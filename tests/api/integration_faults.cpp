@@ -390,6 +390,14 @@ TEST_F(Faults, LackOfMemoryEndsTheCallInAnError) {
     }
 }
 
+// With no file descriptor left for a socket, a call ends in an error that the inbox shows, and a
+// change that never went out does not count as one whose answer was lost.
+TEST_F(Faults, NoFileDescriptorEndsTheCallInAnError) {
+    const auto probe = run_probe({server.base(), "reply", "16", "no-fds"});
+    ASSERT_TRUE(probe.exited);
+    EXPECT_EQ(probe.outcome(), "error Network 0");
+}
+
 // Once the sign-in has been sent and its command is gone, no copy of the password is left in the
 // process's memory: not in the request body, libcurl's buffers or the command's text.
 TEST_F(Faults, NoCopyOfThePasswordOutlivesTheSignIn) {
