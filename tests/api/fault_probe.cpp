@@ -7,13 +7,14 @@
 //   fault_probe <base-url> download <path>
 //   fault_probe <base-url> login
 //   fault_probe <base-url> reply|detail <bytes> [<MiB of address space left>]
-//   fault_probe <base-url> reply|detail <bytes> no-fds
+//   fault_probe <base-url> reply <bytes> no-fds
 //
 // reply sends a reply of <bytes> letters; detail asks for a conversation whose id is <bytes>
 // slashes, which the URL drops but whose cleaning takes room for them. Both texts are made before
 // the limit, so that only building the request needs the room. With no-fds, every file
-// descriptor the process may have is taken before the call instead: a reply goes out on a new
-// connection, so it finds no descriptor for its socket.
+// descriptor the process may have is taken before the call instead (a reply goes out on a new
+// connection, so it finds no descriptor for its socket), and only the outcome is printed: reading
+// the memory figures would need a descriptor too.
 //
 // Prints "outcome ..." and the resident memory before the call and at its peak, in KiB:
 // "outcome rows <n>" or "outcome error <kind> <status>" (then "unknown" for a change that went
@@ -186,9 +187,21 @@ int main(int argc, char** argv) {
     std::string long_text;
     if (mode == "reply" || mode == "detail")
         long_text.assign(std::stoul(path), mode == "reply" ? 'x' : '/');
-    if (argc > 4 && std::string(argv[4]) == "no-fds") {
+    if (mode == "reply" && argc > 4 && std::string(argv[4]) == "no-fds") {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers check memory through a pipe of their own, which can then not be opened.
+        std::printf("outcome skip\n");
+        return 0;
+#endif
         if (!take_every_descriptor()) return 3;
-    } else if (argc > 4) {
+        const auto sent = api.send_text("tok", "c1", long_text);
+        if (sent)
+            std::printf("outcome sent\n");
+        else
+            print_error(sent.error());
+        return 0;
+    }
+    if (argc > 4) {
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer's allocator reserves far more address space than it hands out and aborts
         // when it runs out, by design: neither limit nor outcome would say anything here.

@@ -395,6 +395,7 @@ TEST_F(Faults, LackOfMemoryEndsTheCallInAnError) {
 TEST_F(Faults, NoFileDescriptorEndsTheCallInAnError) {
     const auto probe = run_probe({server.base(), "reply", "16", "no-fds"});
     ASSERT_TRUE(probe.exited);
+    if (probe.outcome() == "skip") GTEST_SKIP() << "the sanitizers need descriptors of their own";
     EXPECT_EQ(probe.outcome(), "error Network 0");
 }
 
