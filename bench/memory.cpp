@@ -11,6 +11,7 @@
 #include "harness/stand_in.hpp"
 #include "process_status.hpp"
 #include "session_store/session_store.hpp"
+#include "thread_pictures.hpp"
 
 #include <QByteArray>
 
@@ -30,7 +31,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+using bv::bench::iso_time;
+using bv::bench::picture_attachment;
+using bv::bench::picture_is_png;
+using bv::bench::picture_name;
+using bv::bench::read_picture;
 using bv::bench::read_status;
+using bv::bench::settle;
 using bv::bench::Status;
 using bv::e2e::ProgramUnderTest;
 using bv::e2e::StandIn;
@@ -43,32 +50,6 @@ constexpr std::size_t max_image_bytes = 760 * 1024;
 
 void report(const char* point, const Status& s) {
     bv::bench::report_memory(point, s, 28);
-}
-
-// The pictures bench/memory made with ImageMagick: photo-N.png (a screenshot) for odd N,
-// photo-N.jpg (a photo) for even N. Made outside this process, so that painting and encoding
-// them leave nothing in its heap.
-std::string file_name(int n) {
-    return "photo-" + std::to_string(n + 1) + (n % 2 == 0 ? ".png" : ".jpg");
-}
-
-std::string read_picture(const std::filesystem::path& dir, int n) {
-    std::ifstream in(dir / file_name(n), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) throw std::runtime_error("cannot read " + file_name(n));
-    if (bytes.empty()) throw std::runtime_error("no picture " + (dir / file_name(n)).string());
-    if (bytes.size() > max_image_bytes)
-        throw std::runtime_error(file_name(n) + " is too large to shape (" +
-                                 std::to_string(bytes.size()) + " bytes)");
-    return bytes;
-}
-
-std::string iso_time(std::time_t t) {
-    char text[32];
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
-    return text;
 }
 
 // The conversation's own answer with its thread replaced by `message_count` messages, every
@@ -108,18 +89,12 @@ json long_thread(json envelope, const StandIn& stand_in, const std::vector<std::
         // Spread over the thread, the last one near the end so it is in view on opening.
         if ((i + 1) % (message_count / image_count) == 0) {
             const int n = (i + 1) / (message_count / image_count) - 1;
-            const bool png = n % 2 == 0;
-            const std::string name = file_name(n);
-            const std::string path = "/files/bench-" + std::to_string(n + 1) + "/" + name;
-            m["attachments"].push_back({
-                {"id", "bench-image-" + std::to_string(n + 1)},
-                {"filename", name},
-                {"originalName", name},
-                {"mimeType", png ? "image/png" : "image/jpeg"},
-                {"size", images[n].size()},
-                {"url", stand_in.base_url() + path},
-                {"downloadUrl", stand_in.base_url() + path + "?download=1"},
-            });
+            const bool png = picture_is_png(n);
+            const std::string path =
+                "/files/bench-" + std::to_string(n + 1) + "/" + picture_name(n);
+            m["attachments"].push_back(picture_attachment("bench-image-" + std::to_string(n + 1), n,
+                                                          images[n].size(), stand_in.base_url(),
+                                                          path));
             // The pictures answer late, so that the thread alone is measured first.
             stand_in.answer({{"path", path},
                              {"method", "GET"},
@@ -137,11 +112,6 @@ json long_thread(json envelope, const StandIn& stand_in, const std::vector<std::
     return envelope;
 }
 
-// Lets the window settle (layout, paint, freed memory) before a reading.
-void settle(ProgramUnderTest& program) {
-    program.until([] { return false; }, 1500ms);
-}
-
 int run() {
     bv::e2e::gui_application();
     StandIn& stand_in = StandIn::shared();
@@ -152,7 +122,7 @@ int run() {
     if (!dir) throw std::runtime_error("BV_MEMORY_IMAGES names no folder (run bench/memory)");
     std::vector<std::string> images;
     for (int n = 0; n < image_count; ++n)
-        images.push_back(read_picture(dir, n));
+        images.push_back(read_picture(dir, n, max_image_bytes));
 
     std::optional<ProgramUnderTest> program;
     program.emplace(stand_in.base_url());

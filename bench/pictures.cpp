@@ -12,6 +12,7 @@
 #include "harness/stand_in.hpp"
 #include "process_status.hpp"
 #include "session_store/session_store.hpp"
+#include "thread_pictures.hpp"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
@@ -33,7 +34,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+using bv::bench::iso_time;
+using bv::bench::picture_attachment;
+using bv::bench::picture_is_png;
+using bv::bench::picture_name;
+using bv::bench::read_picture;
 using bv::bench::read_status;
+using bv::bench::settle;
 using bv::bench::Status;
 using bv::e2e::ProgramUnderTest;
 using bv::e2e::StandIn;
@@ -53,23 +60,9 @@ std::string read_file(const std::filesystem::path& path) {
     return bytes;
 }
 
-// photo-N.png (a screenshot) for odd N, photo-N.jpg (a photo) for even N, as bench/pictures made
-// them.
-std::string file_name(int n) {
-    return "photo-" + std::to_string(n + 1) + (n % 2 == 0 ? ".png" : ".jpg");
-}
-
-std::string iso_time(std::time_t t) {
-    char text[32];
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
-    return text;
-}
-
 // The conversation's own answer with its thread replaced by `message_count` messages of one
 // picture each; every picture has a link of its own under /files/pics-K/.
-json picture_thread(json envelope, const StandIn& stand_in, const std::vector<std::string>& sizes) {
+json picture_thread(json envelope, const StandIn& stand_in, const std::vector<std::size_t>& sizes) {
     auto& data = envelope.at("data").at("conversation");
     const auto id = data.at("id").get<std::string>();
     json visitor_template;
@@ -82,31 +75,18 @@ json picture_thread(json envelope, const StandIn& stand_in, const std::vector<st
     for (int i = 0; i < message_count; ++i) {
         json m = visitor_template;
         const int k = i % picture_count;
-        const std::string name = file_name(k);
-        const std::string path =
-            "/files/pics-" + std::to_string(k + 1) + "/" + std::to_string(i + 1) + "/" + name;
+        const std::string path = "/files/pics-" + std::to_string(k + 1) + "/" +
+                                 std::to_string(i + 1) + "/" + picture_name(k);
         m["id"] = id + "-pictures-m" + std::to_string(i + 1);
         m["content"] = "Here is picture " + std::to_string(i + 1) + ".";
         m["createdAt"] = iso_time(start + i * 40);
-        m["attachments"] = json::array({{
-            {"id", "picture-" + std::to_string(i + 1)},
-            {"filename", name},
-            {"originalName", name},
-            {"mimeType", k % 2 == 0 ? "image/png" : "image/jpeg"},
-            {"size", std::stoull(sizes[k])},
-            {"url", stand_in.base_url() + path},
-            {"downloadUrl", stand_in.base_url() + path + "?download=1"},
-        }});
+        m["attachments"] = json::array({picture_attachment("picture-" + std::to_string(i + 1), k,
+                                                           sizes[k], stand_in.base_url(), path)});
         messages.push_back(std::move(m));
     }
     data["messages"] = std::move(messages);
     data["updatedAt"] = iso_time(start + message_count * 40);
     return envelope;
-}
-
-// Lets the window settle (layout, paint, freed memory) before a reading.
-void settle(ProgramUnderTest& program) {
-    program.until([] { return false; }, 1500ms);
 }
 
 int run_thread() {
@@ -117,16 +97,14 @@ int run_thread() {
 
     const char* dir = std::getenv("BV_PICTURES");
     if (!dir) throw std::runtime_error("BV_PICTURES names no folder (run bench/pictures)");
-    std::vector<std::string> sizes;
+    std::vector<std::size_t> sizes;
     for (int k = 0; k < picture_count; ++k) {
-        const std::string bytes = read_file(std::filesystem::path(dir) / file_name(k));
-        if (bytes.size() > 760 * 1024)
-            throw std::runtime_error(file_name(k) + " is too large for a control call");
-        sizes.push_back(std::to_string(bytes.size()));
+        const std::string bytes = read_picture(dir, k, 760 * 1024);
+        sizes.push_back(bytes.size());
         stand_in.answer(
             {{"path", "/files/pics-" + std::to_string(k + 1) + "/*"},
              {"method", "GET"},
-             {"contentType", k % 2 == 0 ? "image/png" : "image/jpeg"},
+             {"contentType", picture_is_png(k) ? "image/png" : "image/jpeg"},
              {"bodyBase64", QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()))
                                 .toBase64()
                                 .toStdString()}});
