@@ -77,11 +77,12 @@ void take_sent(Workspace& ws, const std::string& id, const std::optional<ReplyIn
 // reply went, with its text and as many attachments as it had files.
 bool shows(const api::ConversationDetail& thread, const ReplyInFlight& reply,
            const std::string& agent_id) {
+    if (!reply.earlier) return false;
     for (const auto& m : thread.messages) {
         if (!m.sender_id || *m.sender_id != agent_id || m.content != reply.text ||
             m.attachments.size() != reply.files.size())
             continue;
-        if (!std::binary_search(reply.earlier.begin(), reply.earlier.end(), m.id)) return true;
+        if (!std::binary_search(reply.earlier->begin(), reply.earlier->end(), m.id)) return true;
     }
     return false;
 }
@@ -188,20 +189,28 @@ Task composer_action(App& app, Message::ComposerAction message) {
     return Task::none();
 }
 
+bool can_send(const Workspace& ws) {
+    if (!ws.selected_id || ws.sending) return false;
+    if (text::trim(ws.composer.text).empty() && ws.pending_files.empty()) return false;
+    // A reply whose arrival is in doubt waits for the thread asked for to tell: sent again before
+    // that answer, it could be stored twice.
+    return !ws.in_doubt.contains(*ws.selected_id) || !ws.ledger.threads.contains(*ws.selected_id);
+}
+
 Task send(App& app) {
     auto* ws = app.screen.workspace();
+    if (!can_send(*ws)) return Task::none();
     auto text = std::string(text::trim(ws->composer.text));
-    if (!ws->selected_id || ws->sending) return Task::none();
-    if (text.empty() && ws->pending_files.empty()) return Task::none();
     ws->sending = true;
     // Sending it again is the agent's own answer to a reply whose arrival was in doubt.
     ws->in_doubt.erase(*ws->selected_id);
-    std::vector<std::string> earlier;
+    std::optional<std::vector<std::string>> earlier;
     if (ws->detail) {
-        earlier.reserve(ws->detail->messages.size());
+        earlier.emplace();
+        earlier->reserve(ws->detail->messages.size());
         for (const auto& m : ws->detail->messages)
-            earlier.push_back(m.id);
-        std::sort(earlier.begin(), earlier.end());
+            earlier->push_back(m.id);
+        std::sort(earlier->begin(), earlier->end());
     }
     // The files' bytes are shared with the pending list, not copied.
     ws->reply = ReplyInFlight{.id = *ws->selected_id,

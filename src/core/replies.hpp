@@ -12,6 +12,9 @@
 namespace bv::replies {
 
 toolkit::Task composer_action(App& app, Message::ComposerAction message);
+// Whether Send takes the composer now: nothing on its way, something to send, and no reply of the
+// open conversation in doubt while the thread that tells whether it arrived is still loading.
+bool can_send(const Workspace& ws);
 toolkit::Task send(App& app);
 toolkit::Task sent(App& app, Message::Sent message);
 // Whether the open thread shows the reply to conversation `id` whose answer never came. If so it

@@ -67,7 +67,9 @@ struct ReplyInFlight {
     std::string composer;
     std::vector<files::Outgoing> files;
     std::string text;                 // as sent: the composer's text trimmed
-    std::vector<std::string> earlier; // ids of the thread's messages when it went, sorted
+    // Ids of the thread's messages when it went, sorted; none when the thread was not loaded, and
+    // then nothing the thread shows later can be told apart from an earlier reply.
+    std::optional<std::vector<std::string>> earlier;
     friend bool operator==(const ReplyInFlight&, const ReplyInFlight&) = default;
 };
 

@@ -3,6 +3,7 @@
 #include "ui/chat.hpp"
 
 #include "core/message.hpp"
+#include "core/replies.hpp"
 #include "text/trim.hpp"
 #include "ui/human_size.hpp"
 #include "ui/parts.hpp"
@@ -100,8 +101,7 @@ Element composer(Lang lang, const Workspace& ws) {
             .with_id(attach_button_id));
 
     std::optional<toolkit::Payload> send;
-    if (!ws.sending && (!text::trim(ws.composer.text).empty() || !ws.pending_files.empty()))
-        send = toolkit::Payload(Message{Message::Send{}});
+    if (replies::can_send(ws)) send = toolkit::Payload(Message{Message::Send{}});
     row.children.push_back(
         Element(toolkit::Button{.child = one_line_label(label(lang, Key::Send), 14),
                                 .padding = toolkit::Padding(10, 18),

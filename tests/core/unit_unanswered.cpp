@@ -2,6 +2,7 @@
 // conversation's thread at once, counts the reply as sent once the thread shows it, and otherwise
 // keeps its text and files, sending nothing by itself.
 
+#include "core/replies.hpp"
 #include "fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -156,12 +157,39 @@ TEST(Unanswered, AReplyStoredLateCountsOnceALaterReloadShowsItUnlessItWasSentAga
     app = sending({});
     ws = app.screen.workspace();
     app.update(unanswered("a"));
+    app.update(loaded(app, "a", {message("m1", agent, "Thanks!")}));
     app.update(Message::Send{});
     app.update(Message::Sent{"a", std::unexpected(ApiError::http(500))});
     app.update(
         loaded(app, "a", {message("m1", agent, "Thanks!"), message("m2", agent, "Thanks!")}));
     EXPECT_EQ(ws->composer.text, " Thanks!\n");
     EXPECT_EQ(ws->error, Key::SomethingWrong);
+}
+
+TEST(Unanswered, SendWaitsForTheThreadThatTellsWhetherTheReplyArrived) {
+    auto app = sending({});
+    auto* ws = app.screen.workspace();
+    app.update(unanswered("a"));
+    // Pressed again before the thread answered, it could store the reply a second time.
+    EXPECT_FALSE(replies::can_send(*ws));
+    EXPECT_EQ(app.update(Message::Send{}), Task::none());
+    EXPECT_FALSE(ws->sending);
+    app.update(loaded(app, "a", {message("m1", agent, "Thanks!")}));
+    EXPECT_TRUE(replies::can_send(*ws));
+    EXPECT_EQ(app.update(Message::Send{}), perform(command::SendReply{token, "a", "Thanks!", {}}));
+}
+
+TEST(Unanswered, AReplySentBeforeItsThreadLoadedIsNotTakenForAnEarlierOne) {
+    auto app = test::on_inbox();
+    auto* ws = app.screen.workspace();
+    ws->selected_id = "a"; // its thread not loaded yet
+    ws->composer = EditorContent{.text = "Thanks!", .position = 0, .anchor = 0};
+    ASSERT_EQ(app.update(Message::Send{}), perform(command::SendReply{token, "a", "Thanks!", {}}));
+    app.update(unanswered("a"));
+    // The same text of this agent may be an earlier reply: nothing tells it apart.
+    app.update(loaded(app, "a", {message("m1", agent, "Thanks!")}));
+    EXPECT_EQ(ws->composer.text, "Thanks!");
+    EXPECT_EQ(ws->error, Key::ReplyMayHaveArrived);
 }
 
 TEST(Unanswered, AThreadReloadedWhileItWasOnItsWaySettlesItAtOnce) {

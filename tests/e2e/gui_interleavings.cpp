@@ -2,6 +2,7 @@
 // answers and live events cross: answers that arrive after the agent has moved on or never, live
 // events while a change is on its way, and a session that ends in the middle.
 
+#include "core/replies.hpp"
 #include "harness/stand_in_test.hpp"
 #include "ui/chat.hpp"
 
@@ -182,7 +183,8 @@ TEST_F(Interleavings, AReplyWhoseAnswerNeverCameIsSentOnceAndLeavesTheComposerOn
         EXPECT_EQ(times, c.stored ? 1u : 0u);
         if (c.stored) continue;
 
-        // The agent's own Send sends it.
+        // The agent's own Send sends it, once the thread that tells has answered.
+        ASSERT_TRUE(program.until([&] { return replies::can_send(*ws(program)); }));
         ASSERT_TRUE(program.runtime().click(ui::send_button_id));
         ASSERT_TRUE(program.until([&] { return ws(program)->composer.text.empty(); }));
         EXPECT_FALSE(ws(program)->error.has_value());
