@@ -125,7 +125,7 @@ int run() {
         images.push_back(read_picture(dir, n, max_image_bytes));
 
     std::optional<ProgramUnderTest> program;
-    program.emplace(stand_in.base_url());
+    program.emplace(stand_in.base_url(), "en_US", ProgramUnderTest::Applied::NotKept);
     const auto ws = [&] { return program->app().screen.workspace(); };
     if (!program->until([&] { return program->on_sign_in(); }) ||
         !program->sign_in(StandIn::agent_email, stand_in.password()) ||
