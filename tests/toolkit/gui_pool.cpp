@@ -218,8 +218,9 @@ TEST(Tasks, AServiceCallIsAnsweredWhileManyBlockingCommandsHang) {
         const bool loaded = runtime.process_until([&] { return program.count<Loaded>() == 1; });
         EXPECT_TRUE(loaded) << "started " << barrier->started_now() << " of " << hung;
         // A few of the hung commands hold the threads of their pool; the rest wait their turn.
+        // The service call's answer may come before any of them has reached its pool's thread.
+        EXPECT_TRUE(bv::test::wait_until([&] { return barrier->started_now() >= 1; }));
         const auto started = barrier->started_now();
-        EXPECT_GE(started, 1u);
         EXPECT_LT(started, static_cast<std::size_t>(hung));
         EXPECT_EQ(program.count<Answered>(), 0u);
         barrier->release();
