@@ -136,14 +136,17 @@ describe('stand-in test mode', () => {
             .json.data.conversation.messages.map((m) => m.content);
     await t.request(
         'POST', '/__control/overrides',
-        { json: { path, method: 'POST', pass: true, delayMs: 300, times: 1 } });
+        { json: { path, method: 'POST', pass: true, delayMs: 3000, times: 1 } });
     const began = Date.now();
-    const late = t.request('POST', path, { token, json: { content: 'stored, answered late' } });
+    let answered = false;
+    const late = t.request('POST', path, { token, json: { content: 'stored, answered late' } })
+        .finally(() => { answered = true; });
     // Stored before the answer goes.
-    const deadline = Date.now() + 30000;
-    while (!(await thread()).includes('stored, answered late') && Date.now() < deadline);
+    let stored = false;
+    while (!answered && !(stored = (await thread()).includes('stored, answered late')));
+    assert.ok(stored && !answered, 'stored while its answer was held back');
     const res = await late;
-    assert.ok(Date.now() - began >= 300, 'held back');
+    assert.ok(Date.now() - began >= 3000, 'held back');
     assert.equal(res.status, 201);
     assert.equal(res.json.data.message.content, 'stored, answered late');
 
