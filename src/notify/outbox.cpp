@@ -54,13 +54,15 @@ void send_loop(std::shared_ptr<Outbox::State> state) {
             continue;
         }
         lock.unlock();
+        bool delivered = false;
         try {
             state->deliver(item.title, item.body);
+            delivered = true;
         } catch (...) {
             dropped("unexpected error");
         }
         lock.lock();
-        ++state->counts.delivered;
+        ++(delivered ? state->counts.delivered : state->counts.dropped);
     }
 }
 

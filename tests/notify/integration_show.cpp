@@ -17,6 +17,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,6 +200,26 @@ TEST(Dunst, ANotificationNotSentInTimeIsDroppedWithOneLine) {
     EXPECT_EQ(lines, "[brambleview] notification failed: not sent in time\n"
                      "[brambleview] notification failed: not sent in time\n"
                      "[brambleview] notification failed: not sent in time\n");
+}
+
+// A delivery that fails in an unexpected way is one dropped notification with its line, never
+// counted as delivered.
+TEST(NoService, ADeliveryThatThrowsIsCountedAsDropped) {
+    notify::Outbox outbox({.senders = 1, .waiting = 8, .deadline = std::chrono::seconds(30)},
+                          [](const std::string&, const std::string&) {
+                              throw std::runtime_error("the bus went away");
+                          });
+    ::testing::internal::CaptureStderr();
+    outbox.post("Title", "body");
+    const bool settled = test::wait_until([&] {
+        const auto c = outbox.counts();
+        return c.delivered + c.dropped == 1;
+    });
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(outbox.counts().delivered, 0u);
+    EXPECT_EQ(outbox.counts().dropped, 1u);
+    EXPECT_EQ(lines, "[brambleview] notification failed: unexpected error\n");
 }
 
 // No server on the bus, or no bus at all: one line each, and nothing else happens.
