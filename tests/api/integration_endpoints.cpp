@@ -21,9 +21,6 @@ using test::envelope;
 using test::Recorded;
 using test::TestServer;
 
-ApiError kind(ApiError::Kind k) {
-    return ApiError::of(k);
-}
 const auto invalid = std::unexpected(ApiError::of(ApiError::Kind::Invalid));
 
 std::optional<std::string> header(const Recorded& r, const std::string& name) {
@@ -109,10 +106,10 @@ TEST_F(Endpoints, StatusDecidesBeforeTheBody) {
     };
     const Case cases[] = {
         {400, ApiError::http(400)},
-        {401, kind(ApiError::Kind::Unauthorized)},
-        {403, kind(ApiError::Kind::Forbidden)},
+        {401, ApiError::of(ApiError::Kind::Unauthorized)},
+        {403, ApiError::of(ApiError::Kind::Forbidden)},
         {404, ApiError::http(404)},
-        {429, kind(ApiError::Kind::RateLimited)},
+        {429, ApiError::of(ApiError::Kind::RateLimited)},
         {500, ApiError::http(500)},
     };
     for (const auto& c : cases) {
@@ -153,11 +150,11 @@ TEST_F(Endpoints, SignInOutcomes) {
     const auto user = std::string(agent_user);
     const Case cases[] = {
         {"400 is bad credentials", 400, "{}",
-         std::unexpected(kind(ApiError::Kind::BadCredentials))},
+         std::unexpected(ApiError::of(ApiError::Kind::BadCredentials))},
         {"401 is bad credentials", 401, "{}",
-         std::unexpected(kind(ApiError::Kind::BadCredentials))},
-        {"403", 403, "{}", std::unexpected(kind(ApiError::Kind::Forbidden))},
-        {"429", 429, "{}", std::unexpected(kind(ApiError::Kind::RateLimited))},
+         std::unexpected(ApiError::of(ApiError::Kind::BadCredentials))},
+        {"403", 403, "{}", std::unexpected(ApiError::of(ApiError::Kind::Forbidden))},
+        {"429", 429, "{}", std::unexpected(ApiError::of(ApiError::Kind::RateLimited))},
         {"404 keeps its code", 404, "{}", std::unexpected(ApiError::http(404))},
         {"500 keeps its code", 500, "{}", std::unexpected(ApiError::http(500))},
         {"no token", 200, envelope(R"({"user":)" + user + "}"), invalid},
@@ -167,7 +164,7 @@ TEST_F(Endpoints, SignInOutcomes) {
         {"empty token is a token", 200, envelope(R"({"token":"","user":)" + user + "}"), ""},
         {"not an agent", 200,
          envelope(R"({"token":"t","user":{"id":"u","role":"ADMIN"},"tenant":{"id":"t"}})"),
-         std::unexpected(kind(ApiError::Kind::NotAgent))},
+         std::unexpected(ApiError::of(ApiError::Kind::NotAgent))},
         {"no tenant anywhere", 200, envelope(R"({"token":"t","user":{"id":"u","role":"AGENT"}})"),
          invalid},
         {"tenant without id", 200, envelope(R"({"token":"t","tenant":{},"user":)" + user + "}"),
@@ -207,12 +204,12 @@ TEST_F(Endpoints, SessionCheckSendsTheTokenAndKeepsItsErrors) {
         ApiError expected;
     };
     const Case cases[] = {
-        {401, "{}", kind(ApiError::Kind::Unauthorized)},
+        {401, "{}", ApiError::of(ApiError::Kind::Unauthorized)},
         {400, "{}", ApiError::http(400)},
         {200, envelope(R"({"user":{"id":"u1","role":"VISITOR","tenantId":"t"}})"),
-         kind(ApiError::Kind::NotAgent)},
+         ApiError::of(ApiError::Kind::NotAgent)},
         {200, envelope(R"({"user":{"id":7,"role":"AGENT","tenantId":"t"}})"),
-         kind(ApiError::Kind::Invalid)},
+         ApiError::of(ApiError::Kind::Invalid)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
@@ -430,11 +427,6 @@ std::vector<Part> parse_form(const std::string& content_type, const std::string&
     return parts;
 }
 
-files::Outgoing file(std::string name, std::string mime, std::string bytes) {
-    return {std::move(name), std::move(mime),
-            std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end())};
-}
-
 // The multipart tests read the request's bytes as they went over the wire.
 class Multipart : public ::testing::Test {
 protected:
@@ -456,9 +448,9 @@ TEST_F(Multipart, ReplyWithFilesIsAFormWithALength) {
     binary += "\r\n--\r\n--";
     const std::string big(1100 * 1024, 'b'); // large enough for a client to ask for a 100 first
     const std::vector<files::Outgoing> files = {
-        file("shot.png", "image/png", binary),
-        file("notes.txt", "text/plain; charset=utf-8", "first line\nsecond"),
-        file("big.bin", "application/octet-stream", big),
+        test::file("shot.png", "image/png", binary),
+        test::file("notes.txt", "text/plain; charset=utf-8", "first line\nsecond"),
+        test::file("big.bin", "application/octet-stream", big),
     };
     struct Case {
         const char* name;
@@ -504,7 +496,8 @@ TEST_F(Multipart, ReplyWithFilesIsAFormWithALength) {
 }
 
 TEST_F(Multipart, FileNameCannotBreakOutOfItsPartHeader) {
-    ASSERT_TRUE(api.send_files("t", "c", "x", {file("a\"b\r\nX-Evil: 1.txt", "text/plain", "1")}));
+    ASSERT_TRUE(
+        api.send_files("t", "c", "x", {test::file("a\"b\r\nX-Evil: 1.txt", "text/plain", "1")}));
     const auto r = last();
     const auto parts = parse_form(r.headers.at("content-type"), r.body);
     ASSERT_EQ(parts.size(), 2u);
@@ -527,15 +520,16 @@ TEST_F(Multipart, AMimeTypeThatDoesNotParseSendsNothing) {
                                "image/png; a=\"b"};
     for (const auto& mime : bad) {
         SCOPED_TRACE(mime);
-        EXPECT_EQ(api.send_files("t", "c", "x",
-                                 {file("ok.png", "image/png", "1"), file("bad", mime, "2")}),
-                  invalid);
+        EXPECT_EQ(
+            api.send_files("t", "c", "x",
+                           {test::file("ok.png", "image/png", "1"), test::file("bad", mime, "2")}),
+            invalid);
     }
     EXPECT_EQ(server.requests().size(), 0u);
     for (const std::string good : {"image/svg+xml", "text/plain; charset=\"utf-8\"",
                                    "application/vnd.ms-excel", "x-a/y.b;q=1 ; r=s"}) {
         SCOPED_TRACE(good);
-        EXPECT_TRUE(api.send_files("t", "c", "x", {file("f", good, "1")}));
+        EXPECT_TRUE(api.send_files("t", "c", "x", {test::file("f", good, "1")}));
         const auto r = last();
         const auto parts = parse_form(r.headers.at("content-type"), r.body);
         ASSERT_EQ(parts.size(), 2u);

@@ -20,12 +20,7 @@ namespace {
 const auto network = std::unexpected(ApiError::unanswered(ApiError::Kind::Network));
 
 // Every answer that arrives reads as a sent message, so a second delivery would also succeed.
-const std::string answer = test::envelope(R"({"message":{"id":"m1"}})");
-
-files::Outgoing file(std::string name, std::string bytes) {
-    return {std::move(name), "text/plain",
-            std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end())};
-}
+const std::string message_answer = test::envelope(R"({"message":{"id":"m1"}})");
 
 // The first request on a connection kept alive: the GET of the session check.
 Request warm_up(const Api& api) {
@@ -45,8 +40,9 @@ TEST(AtMostOnce, AChangeWhoseAnswerIsLostIsSentOnceAndEndsInNetwork) {
          "POST /api/agent/conversations/c1/messages HTTP/1.1"},
         {"reply with files",
          [](const Api& api) {
-             return api.send_files("tok", "c1", "hello", {file("a.txt", "aaa"), file("b", "b")}) ==
-                    network;
+             return api.send_files("tok", "c1", "hello",
+                                   {test::file("a.txt", "text/plain", "aaa"),
+                                    test::file("b", "text/plain", "b")}) == network;
          },
          "POST /api/agent/conversations/c1/messages HTTP/1.1"},
         {"status change",
@@ -63,7 +59,7 @@ TEST(AtMostOnce, AChangeWhoseAnswerIsLostIsSentOnceAndEndsInNetwork) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::LosingServer server(answer);
+        test::LosingServer server(message_answer);
         const auto api = Api::create(server.base());
         ASSERT_TRUE(api.exchange(warm_up(api)));
         EXPECT_TRUE(c.lost(api));
@@ -85,12 +81,12 @@ TEST(AtMostOnce, AChangeWhoseAnswerIsLostIsSentOnceAndEndsInNetwork) {
 }
 
 TEST(AtMostOnce, AReadWhoseAnswerIsLostIsAskedAgainOnANewConnection) {
-    test::LosingServer server(answer);
+    test::LosingServer server(message_answer);
     const auto api = Api::create(server.base());
     ASSERT_TRUE(api.exchange(warm_up(api)));
     EXPECT_EQ(
         api.exchange(Request{"GET", api.base_url() + "/api/agent/conversations/c1", "tok", {}}),
-        answer);
+        message_answer);
     const auto seen = server.requests();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1].connection, 0);

@@ -102,13 +102,8 @@ private:
 };
 
 // Every change answers with this; the reply's reader takes it as the sent message.
-const std::string answer =
+const std::string reply_answer =
     test::envelope(R"({"message":{"id":"m9","content":"hi","senderType":"AGENT"}})");
-
-files::Outgoing file(std::string name, std::string bytes) {
-    return {std::move(name), "text/plain",
-            std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end())};
-}
 
 TEST(StaleConnection, AChangeAfterAReadReachesTheServiceOnceAndIsAnswered) {
     struct Case {
@@ -121,7 +116,8 @@ TEST(StaleConnection, AChangeAfterAReadReachesTheServiceOnceAndIsAnswered) {
          "POST /api/agent/conversations/c1/messages {\"content\":\"hi\"}"},
         {"reply with files",
          [](const Api& a) {
-             return a.send_files("tok", "c1", "hi", {file("a.txt", "aaa")}).has_value();
+             return a.send_files("tok", "c1", "hi", {test::file("a.txt", "text/plain", "aaa")})
+                 .has_value();
          },
          "POST /api/agent/conversations/c1/messages "},
         {"note", [](const Api& a) { return a.post_content("tok", "c1", "notes", "n").has_value(); },
@@ -141,7 +137,7 @@ TEST(StaleConnection, AChangeAfterAReadReachesTheServiceOnceAndIsAnswered) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StaleService service(answer);
+        StaleService service(reply_answer);
         const auto api = Api::create(service.base());
         // The thread is read first, and its connection kept alive.
         ASSERT_TRUE(api.exchange(

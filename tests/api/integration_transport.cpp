@@ -25,10 +25,6 @@ using test::TestServer;
 
 constexpr std::size_t preview_limit = 5 * 1024 * 1024;
 
-ApiError kind(ApiError::Kind k) {
-    return ApiError::of(k);
-}
-
 Request get(const Api& api, std::string path, std::optional<std::string> token = "tok") {
     return Request{"GET", api.base_url() + path, std::move(token), {}};
 }
@@ -51,10 +47,10 @@ TEST_F(Transport, MapsEveryStatusOutsideSuccessToItsError) {
         {299, "{\"body\":299}"},
         {302, std::unexpected(ApiError::http(302))},
         {400, std::unexpected(ApiError::http(400))},
-        {401, std::unexpected(kind(ApiError::Kind::Unauthorized))},
-        {403, std::unexpected(kind(ApiError::Kind::Forbidden))},
+        {401, std::unexpected(ApiError::of(ApiError::Kind::Unauthorized))},
+        {403, std::unexpected(ApiError::of(ApiError::Kind::Forbidden))},
         {404, std::unexpected(ApiError::http(404))},
-        {429, std::unexpected(kind(ApiError::Kind::RateLimited))},
+        {429, std::unexpected(ApiError::of(ApiError::Kind::RateLimited))},
         {500, std::unexpected(ApiError::http(500))},
         {503, std::unexpected(ApiError::http(503))},
     };
@@ -103,7 +99,7 @@ TEST_F(Transport, RefusesAHeaderValueWithAControlByteBeforeSendingAnything) {
     for (const auto& token : bad) {
         SCOPED_TRACE(testing::PrintToString(token));
         EXPECT_EQ(api.exchange(get(api, "/api/auth/me", token)),
-                  std::unexpected(kind(ApiError::Kind::Network)));
+                  std::unexpected(ApiError::of(ApiError::Kind::Network)));
     }
     EXPECT_EQ(server.arrived(), 0);
     // A tab and bytes beyond ASCII are allowed.
@@ -120,7 +116,8 @@ TEST_F(Transport, BodyCutOffAfterASuccessfulHeadIsInvalid) {
                                      return true;
                                  });
     });
-    EXPECT_EQ(api.exchange(get(api, "/cut")), std::unexpected(kind(ApiError::Kind::Invalid)));
+    EXPECT_EQ(api.exchange(get(api, "/cut")),
+              std::unexpected(ApiError::of(ApiError::Kind::Invalid)));
 }
 
 TEST_F(Transport, NoHeadWithinTheTotalTimeOutIsNetwork) {
@@ -140,7 +137,7 @@ TEST_F(Transport, NoHeadWithinTheTotalTimeOutIsNetwork) {
         released = true;
     }
     released_cv.notify_all();
-    EXPECT_EQ(result, std::unexpected(kind(ApiError::Kind::Network)));
+    EXPECT_EQ(result, std::unexpected(ApiError::of(ApiError::Kind::Network)));
 }
 
 // A service that takes `hold` for each answer and counts the answers under way at once.
@@ -209,7 +206,7 @@ TEST(TransportFailures, AServerThatNeverAnswersTheHandshakeHitsTheConnectTimeOut
     const auto api = Api::create(silent.base_url(),
                                  Timeouts{std::chrono::milliseconds(300), std::chrono::hours(1)});
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(api.exchange(get(api, "/x")), std::unexpected(kind(ApiError::Kind::Network)));
+    EXPECT_EQ(api.exchange(get(api, "/x")), std::unexpected(ApiError::of(ApiError::Kind::Network)));
     // Only the connect time-out can have ended it; the total one is an hour.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
 }
@@ -242,7 +239,8 @@ TEST(TransportFailures, UnreachableUntrustedOrMalformedIsNetwork) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto api = Api::create(c.base);
-        EXPECT_EQ(api.exchange(get(api, "/x")), std::unexpected(kind(ApiError::Kind::Network)));
+        EXPECT_EQ(api.exchange(get(api, "/x")),
+                  std::unexpected(ApiError::of(ApiError::Kind::Network)));
     }
     untrusted.stop();
     thread.join();
@@ -338,7 +336,7 @@ TEST_F(Download, TakesABodyUpToTheLimitAndRefusesOneByteMore) {
         SCOPED_TRACE(path);
         const auto body = api.download(link(path), preview_limit);
         if (!size) {
-            EXPECT_EQ(body, std::unexpected(kind(ApiError::Kind::Invalid)));
+            EXPECT_EQ(body, std::unexpected(ApiError::of(ApiError::Kind::Invalid)));
             continue;
         }
         ASSERT_TRUE(body.has_value());
@@ -370,7 +368,8 @@ TEST_F(Download, LinkWithoutHostOrThatDoesNotParseSendsNothing) {
                                  "ftp" + link("/fixed/1").substr(5)};
     for (const auto& l : links) {
         SCOPED_TRACE(l);
-        EXPECT_EQ(api.download(l, preview_limit), std::unexpected(kind(ApiError::Kind::Network)));
+        EXPECT_EQ(api.download(l, preview_limit),
+                  std::unexpected(ApiError::of(ApiError::Kind::Network)));
     }
     EXPECT_EQ(server.arrived(), 0);
 }
@@ -400,7 +399,7 @@ TEST_F(Download, ServiceAnswersStopAtTheirLimit) {
         SCOPED_TRACE(path);
         const auto body = api.exchange(get(api, path));
         if (!size) {
-            EXPECT_EQ(body, std::unexpected(kind(ApiError::Kind::Invalid)));
+            EXPECT_EQ(body, std::unexpected(ApiError::of(ApiError::Kind::Invalid)));
             continue;
         }
         ASSERT_TRUE(body.has_value());
@@ -418,7 +417,7 @@ TEST_F(Download, BodyCutOffIsNetwork) {
                                  });
     });
     EXPECT_EQ(api.download(link("/cut"), preview_limit),
-              std::unexpected(kind(ApiError::Kind::Network)));
+              std::unexpected(ApiError::of(ApiError::Kind::Network)));
 }
 
 } // namespace

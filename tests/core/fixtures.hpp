@@ -7,13 +7,17 @@
 #include "core/tasks.hpp"
 #include "core/tray.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace bv::test {
 
-inline api::Session session(std::string token = "tok-1") {
+// The token of session(), which the tasks it starts carry.
+inline constexpr const char* token = "tok-1";
+
+inline api::Session session(std::string token = test::token) {
     api::Session s;
     s.token = std::move(token);
     s.user.id = "agent-1";
@@ -22,6 +26,9 @@ inline api::Session session(std::string token = "tok-1") {
     s.tenant_id = "tenant-1";
     return s;
 }
+
+// The signed-in agent's id in session().
+inline const std::string agent = session().user.id;
 
 inline api::ApiError failure(api::ApiError::Kind kind) {
     return api::ApiError::of(kind);
@@ -72,6 +79,37 @@ inline Workspace entered_workspace(api::Session s) {
 // field.
 inline toolkit::Task session_refused() {
     return batch({perform(command::ForgetSession{}), focus_widget(email_input_id)});
+}
+
+// The loads the core asks for with session()'s token.
+inline toolkit::Task list_task(std::uint64_t request, StatusFilter filter = StatusFilter::All) {
+    return perform(command::LoadList{.token = token, .filter = filter, .request = request});
+}
+inline toolkit::Task detail_task(const std::string& id, std::uint64_t request) {
+    return perform(command::LoadDetail{.token = token, .id = id, .request = request});
+}
+inline toolkit::Task team_task(const std::string& id, std::uint64_t request) {
+    return perform(command::LoadTeam{.token = token, .id = id, .request = request});
+}
+inline toolkit::Task read_task(const std::string& id, std::uint64_t request) {
+    return perform(command::MarkRead{.token = token, .id = id, .request = request});
+}
+
+// A message of the thread, its text made of its id.
+inline api::Message message(std::string id, std::string sender_type = "VISITOR") {
+    api::Message m;
+    m.id = std::move(id);
+    m.content = "text of " + m.id;
+    m.sender_type = std::move(sender_type);
+    return m;
+}
+
+// A picked text file whose bytes are its name.
+inline files::Outgoing file(std::string name) {
+    return files::Outgoing{
+        .name = name,
+        .mime = "text/plain",
+        .bytes = std::make_shared<const std::vector<std::uint8_t>>(name.begin(), name.end())};
 }
 
 // Records every tooltip and title the core sets on the menu-bar icon.

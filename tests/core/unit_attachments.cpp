@@ -15,17 +15,10 @@ using toolkit::Action;
 using toolkit::Task;
 using Result = std::expected<files::Outgoing, Key>;
 
-files::Outgoing file(std::string name) {
-    return files::Outgoing{
-        .name = name,
-        .mime = "text/plain",
-        .bytes = std::make_shared<const std::vector<std::uint8_t>>(name.begin(), name.end())};
-}
-
 std::vector<files::Outgoing> files_named(std::initializer_list<const char*> names) {
     std::vector<files::Outgoing> out;
     for (const char* n : names)
-        out.push_back(file(n));
+        out.push_back(test::file(n));
     return out;
 }
 
@@ -71,31 +64,33 @@ TEST(FilesPicked, AddsUpToFiveAndShowsTheLastFailure) {
         {"valid files clear the line",
          {},
          Key::Unreachable,
-         {file("a.png"), file("b.pdf")},
+         {test::file("a.png"), test::file("b.pdf")},
          files_named({"a.png", "b.pdf"}),
          std::nullopt},
         {"three pending and four picked",
          files_named({"1", "2", "3"}),
          std::nullopt,
-         {file("4"), file("5"), file("6"), file("7")},
+         {test::file("4"), test::file("5"), test::file("6"), test::file("7")},
          files_named({"1", "2", "3", "4", "5"}),
          Key::TooManyFiles},
         {"six picked, none pending",
          {},
          std::nullopt,
-         {file("1"), file("2"), file("3"), file("4"), file("5"), file("6")},
+         {test::file("1"), test::file("2"), test::file("3"), test::file("4"), test::file("5"),
+          test::file("6")},
          files_named({"1", "2", "3", "4", "5"}),
          Key::TooManyFiles},
         {"a rejected file before a valid one",
          {},
          std::nullopt,
-         {std::unexpected(Key::FileTypeRejected), file("ok.txt")},
+         {std::unexpected(Key::FileTypeRejected), test::file("ok.txt")},
          files_named({"ok.txt"}),
          Key::FileTypeRejected},
         {"the last failure wins",
          {},
          std::nullopt,
-         {std::unexpected(Key::FileTooLarge), file("ok.txt"), std::unexpected(Key::FileUnreadable)},
+         {std::unexpected(Key::FileTooLarge), test::file("ok.txt"),
+          std::unexpected(Key::FileUnreadable)},
          files_named({"ok.txt"}),
          Key::FileUnreadable},
         {"cancelled: the earlier error stays",
@@ -117,7 +112,7 @@ TEST(FilesPicked, AddsUpToFiveAndShowsTheLastFailure) {
 TEST(FilesPicked, FilesForAConversationLeftAreDiscarded) {
     auto app = open_with({});
     app.update(Message::OpenConversation{"b"});
-    app.update(Message::FilesPicked{"a", {file("x.txt")}});
+    app.update(Message::FilesPicked{"a", {test::file("x.txt")}});
     EXPECT_TRUE(app.screen.workspace()->pending_files.empty());
     EXPECT_FALSE(app.screen.workspace()->error.has_value());
 }

@@ -17,17 +17,6 @@ using Kind = api::ApiError::Kind;
 using i18n::Key;
 using toolkit::Task;
 
-constexpr const char* token = "tok-1";
-
-Task detail_task(const std::string& id, std::uint64_t request) {
-    return perform(command::LoadDetail{.token = token, .id = id, .request = request});
-}
-Task team_task(const std::string& id, std::uint64_t request) {
-    return perform(command::LoadTeam{.token = token, .id = id, .request = request});
-}
-Task read_task(const std::string& id, std::uint64_t request) {
-    return perform(command::MarkRead{.token = token, .id = id, .request = request});
-}
 Task preview_task(const std::string& id, const std::string& link, std::uint64_t request) {
     return perform(command::LoadPreview{.attachment_id = id, .link = link, .request = request});
 }
@@ -43,7 +32,7 @@ api::Attachment attachment(std::string id, std::optional<std::string> mime,
     return a;
 }
 
-api::Message message(std::string id, std::vector<api::Attachment> attachments = {}) {
+api::Message hello_message(std::string id, std::vector<api::Attachment> attachments = {}) {
     api::Message m;
     m.id = std::move(id);
     m.content = "hello";
@@ -52,7 +41,7 @@ api::Message message(std::string id, std::vector<api::Attachment> attachments = 
     return m;
 }
 
-api::ConversationDetail detail(std::string id, std::vector<api::Message> messages = {}) {
+api::ConversationDetail detail_of(std::string id, std::vector<api::Message> messages = {}) {
     api::ConversationDetail d;
     d.id = std::move(id);
     d.status = "ACTIVE";
@@ -60,7 +49,8 @@ api::ConversationDetail detail(std::string id, std::vector<api::Message> message
     return d;
 }
 
-Message::DetailLoaded loaded(std::string id, api::ConversationDetail d, std::uint64_t request = 0) {
+Message::DetailLoaded detail_loaded(std::string id, api::ConversationDetail d,
+                                    std::uint64_t request = 0) {
     return Message::DetailLoaded{std::move(id), Box<api::ConversationDetail>(std::move(d)),
                                  request};
 }
@@ -78,7 +68,7 @@ App with_open_conversation() {
     auto* ws = app.screen.workspace();
     ws->conversations = {test::row("a", 0), test::row("b", 3), test::row("b", 5)};
     ws->selected_id = "a";
-    ws->detail = detail("a", {message("m1")});
+    ws->detail = detail_of("a", {hello_message("m1")});
     ws->composer = toolkit::EditorContent{.text = "draft reply", .position = 3, .anchor = 3};
     ws->copied_id = "m1";
     ws->translations["m1"] = Translation::done("hallo");
@@ -99,10 +89,10 @@ TEST(OpenConversation, ClearsWhatBelongedToTheOldOneAndLoadsTheNewOne) {
         Task tasks;
     };
     const Case cases[] = {
-        {"no panel", std::nullopt, batch({detail_task("b", 1), read_task("b", 2)})},
-        {"notes", PanelKind::Notes, batch({detail_task("b", 1), read_task("b", 2)})},
+        {"no panel", std::nullopt, batch({test::detail_task("b", 1), test::read_task("b", 2)})},
+        {"notes", PanelKind::Notes, batch({test::detail_task("b", 1), test::read_task("b", 2)})},
         {"team chat", PanelKind::TeamChat,
-         batch({team_task("b", 1), detail_task("b", 2), read_task("b", 3)})},
+         batch({test::team_task("b", 1), test::detail_task("b", 2), test::read_task("b", 3)})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,12 +230,13 @@ TEST(DetailLoaded, AppliesOnlyTheOpenConversationsAnswer) {
         std::optional<Key> error_before = std::nullopt;
     };
     const Case cases[] = {
-        {"nothing open", std::nullopt, loaded("a", detail("a")), std::nullopt, std::nullopt},
-        {"another one open", "b", loaded("a", detail("a")), std::nullopt, std::nullopt},
-        {"the open one", "a", loaded("a", detail("a")), detail("a"), std::nullopt},
+        {"nothing open", std::nullopt, detail_loaded("a", detail_of("a")), std::nullopt,
+         std::nullopt},
+        {"another one open", "b", detail_loaded("a", detail_of("a")), std::nullopt, std::nullopt},
+        {"the open one", "a", detail_loaded("a", detail_of("a")), detail_of("a"), std::nullopt},
         // Only a loaded list clears the error line; a thread leaves it as it is.
-        {"the open one, with an error showing", "a", loaded("a", detail("a")), detail("a"),
-         Key::Unreachable, Key::Unreachable},
+        {"the open one, with an error showing", "a", detail_loaded("a", detail_of("a")),
+         detail_of("a"), Key::Unreachable, Key::Unreachable},
         {"a failure of another", "b",
          Message::DetailLoaded{"a", std::unexpected(ApiError::http(500))}, std::nullopt,
          std::nullopt},
@@ -268,16 +259,16 @@ TEST(DetailLoaded, AnAnswerAfterSigningOutOrForALeftConversationIsDropped) {
     auto app = test::on_inbox();
     app.update(Message::OpenConversation{"a"});
     app.update(Message::OpenConversation{"b"});
-    app.update(loaded("a", detail("a")));
+    app.update(detail_loaded("a", detail_of("a")));
     EXPECT_FALSE(app.screen.workspace()->detail.has_value());
 
     app.update(Message::SignOut{});
-    EXPECT_EQ(app.update(loaded("b", detail("b"))), Task::none());
+    EXPECT_EQ(app.update(detail_loaded("b", detail_of("b"))), Task::none());
     EXPECT_EQ(app.screen, Screen::sign_in());
 
     // Signed in again, nothing is open: the old answer still finds no place.
     app.update(Message::SignedIn{test::session()});
-    EXPECT_EQ(app.update(loaded("b", detail("b"))), Task::none());
+    EXPECT_EQ(app.update(detail_loaded("b", detail_of("b"))), Task::none());
     EXPECT_FALSE(app.screen.workspace()->detail.has_value());
 }
 
@@ -294,7 +285,7 @@ TEST(DetailLoaded, TheComposerTakesTheFocusOnlyWhenTheThreadTheAgentOpenedFirstS
     const Case cases[] = {
         {"the thread just opened", {}, focus},
         {"a reload after it showed (a tick, a live event, a reply sent)",
-         {loaded("a", detail("a"))},
+         {detail_loaded("a", detail_of("a"))},
          Task::none()},
         {"the agent typed in the side panel meanwhile", {Message::SideInput{"note"}}, Task::none()},
         {"the first answer failed: the reload shows it first", {failed()}, focus},
@@ -308,7 +299,7 @@ TEST(DetailLoaded, TheComposerTakesTheFocusOnlyWhenTheThreadTheAgentOpenedFirstS
         app.update(Message::OpenConversation{"a"});
         for (const auto& m : c.before)
             app.update(m);
-        EXPECT_EQ(app.update(loaded("a", detail("a"))), c.task);
+        EXPECT_EQ(app.update(detail_loaded("a", detail_of("a"))), c.task);
         EXPECT_FALSE(app.screen.workspace()->focus_composer);
     }
 }
@@ -326,18 +317,18 @@ TEST(Previews, ChoosesTheImagesWithASecureLinkAndAnAllowedSize) {
     const std::uint64_t limit = 5 * 1024 * 1024;
     auto app = test::on_inbox();
     app.screen.workspace()->selected_id = "a";
-    const auto thread = detail(
-        "a",
-        {message("m1",
-                 {attachment("png", "image/png"),
-                  attachment("plain-link", "image/png", std::nullopt, "http://files.example/x"),
-                  attachment("svg", "image/svg+xml"), attachment("caps", "IMAGE/PNG"),
-                  attachment("no-type", std::nullopt), attachment("at-limit", "image/jpeg", limit),
-                  attachment("over-limit", "image/jpeg", limit + 1)}),
-         message("m2", {attachment("gif", "image/gif"), attachment("webp", "image/webp"),
-                        attachment("pdf", "application/pdf")})});
+    const auto thread = detail_of(
+        "a", {hello_message(
+                  "m1",
+                  {attachment("png", "image/png"),
+                   attachment("plain-link", "image/png", std::nullopt, "http://files.example/x"),
+                   attachment("svg", "image/svg+xml"), attachment("caps", "IMAGE/PNG"),
+                   attachment("no-type", std::nullopt), attachment("at-limit", "image/jpeg", limit),
+                   attachment("over-limit", "image/jpeg", limit + 1)}),
+              hello_message("m2", {attachment("gif", "image/gif"), attachment("webp", "image/webp"),
+                                   attachment("pdf", "application/pdf")})});
     // In thread order; numbered as asked for: the last message, in view on opening, first.
-    EXPECT_EQ(app.update(loaded("a", thread)),
+    EXPECT_EQ(app.update(detail_loaded("a", thread)),
               batch({preview_task("png", "https://files.example/png", 3),
                      preview_task("at-limit", "https://files.example/at-limit", 4),
                      preview_task("gif", "https://files.example/gif", 1),
@@ -352,27 +343,27 @@ TEST(Previews, ChoosesTheImagesWithASecureLinkAndAnAllowedSize) {
 TEST(Previews, EachIsAskedForOncePerVisitAndAFailureIsNotRetried) {
     auto app = test::on_inbox();
     app.update(Message::OpenConversation{"a"});
-    const auto thread = detail("a", {message("m1", {attachment("p1", "image/png")})});
+    const auto thread = detail_of("a", {hello_message("m1", {attachment("p1", "image/png")})});
     const Task focus = focus_widget(composer_id);
     // The opening asked for the thread (1) and the read mark (2); the preview is 3.
-    EXPECT_EQ(app.update(loaded("a", thread, 1)),
+    EXPECT_EQ(app.update(detail_loaded("a", thread, 1)),
               batch({batch({preview_task("p1", "https://files.example/p1", 3)}), focus}));
     // The reload before the answer, and after a failed one, ask for nothing.
     EXPECT_EQ(app.update(Message::Tick{}),
               batch({perform(command::LoadList{
-                         .token = token, .filter = StatusFilter::All, .request = 4}),
-                     detail_task("a", 5)}));
-    EXPECT_EQ(app.update(loaded("a", thread, 5)), Task::none());
+                         .token = test::token, .filter = StatusFilter::All, .request = 4}),
+                     test::detail_task("a", 5)}));
+    EXPECT_EQ(app.update(detail_loaded("a", thread, 5)), Task::none());
     EXPECT_EQ(app.update(Message::PreviewLoaded{"p1", std::nullopt, 3}), Task::none());
     app.update(Message::Tick{}); // the list is still on its way: the thread only (6)
-    EXPECT_EQ(app.update(loaded("a", thread, 6)), Task::none());
+    EXPECT_EQ(app.update(detail_loaded("a", thread, 6)), Task::none());
     EXPECT_EQ(app.screen.workspace()->previews.at("p1"), std::nullopt);
 
     // A new message arriving with a reload gets its preview on that reload.
     auto longer = thread;
-    longer.messages.push_back(message("m2", {attachment("p2", "image/webp")}));
+    longer.messages.push_back(hello_message("m2", {attachment("p2", "image/webp")}));
     app.update(Message::Tick{});
-    EXPECT_EQ(app.update(loaded("a", longer, 7)),
+    EXPECT_EQ(app.update(detail_loaded("a", longer, 7)),
               batch({preview_task("p2", "https://files.example/p2", 8)}));
     app.update(Message::PreviewLoaded{"p2", picture(), 8});
     EXPECT_EQ(app.screen.workspace()->previews.at("p2"), picture());
@@ -382,7 +373,7 @@ TEST(Previews, EachIsAskedForOncePerVisitAndAFailureIsNotRetried) {
     // (12), then p1 (13).
     app.update(Message::OpenConversation{"b"});
     app.update(Message::OpenConversation{"a"});
-    EXPECT_EQ(app.update(loaded("a", longer, 11)),
+    EXPECT_EQ(app.update(detail_loaded("a", longer, 11)),
               batch({batch({preview_task("p1", "https://files.example/p1", 13),
                             preview_task("p2", "https://files.example/p2", 12)}),
                      focus}));
@@ -391,7 +382,8 @@ TEST(Previews, EachIsAskedForOncePerVisitAndAFailureIsNotRetried) {
 TEST(Previews, APictureForALeftConversationIsDropped) {
     auto app = test::on_inbox();
     app.update(Message::OpenConversation{"a"});
-    app.update(loaded("a", detail("a", {message("m1", {attachment("p1", "image/png")})})));
+    app.update(
+        detail_loaded("a", detail_of("a", {hello_message("m1", {attachment("p1", "image/png")})})));
     app.update(Message::OpenConversation{"b"});
     // Asked for as 3, after a's thread (1) and read mark (2).
     EXPECT_EQ(app.update(Message::PreviewLoaded{"p1", picture(), 3}), Task::none());
@@ -412,13 +404,13 @@ TEST(Previews, WhatIsInViewComesFirstAndWhatWasNotShownIsDroppedOverTheBudget) {
     auto* ws = app.screen.workspace();
     ws->preview_keeping.budget = 2 * previews::largest_preview;
     ws->preview_keeping.at_once = 1;
-    const auto thread = detail("a", {message("m1", {attachment("p1", "image/png")}),
-                                     message("m2", {attachment("p2", "image/png")}),
-                                     message("m3", {attachment("p3", "image/png")}),
-                                     message("m4", {attachment("p4", "image/png")})});
+    const auto thread = detail_of("a", {hello_message("m1", {attachment("p1", "image/png")}),
+                                        hello_message("m2", {attachment("p2", "image/png")}),
+                                        hello_message("m3", {attachment("p3", "image/png")}),
+                                        hello_message("m4", {attachment("p4", "image/png")})});
     const auto link = [](const char* id) { return std::string("https://files.example/") + id; };
     // The thread opens on its last message.
-    EXPECT_EQ(app.update(loaded("a", thread, 1)),
+    EXPECT_EQ(app.update(detail_loaded("a", thread, 1)),
               batch({batch({preview_task("p4", link("p4"), 3)}), focus_widget(composer_id)}));
     // Scrolled to its start while the one download allowed is on its way: the messages in view
     // come next.
@@ -458,12 +450,12 @@ TEST(SidePanel, TogglingSwitchesKindsEmptiesTheInputAndLoadsTheTeamChat) {
     };
     const Case cases[] = {
         {"open team chat", std::nullopt, true, PanelKind::TeamChat, PanelKind::TeamChat,
-         team_task("a", 1)},
+         test::team_task("a", 1)},
         {"team chat, nothing open", std::nullopt, false, PanelKind::TeamChat, PanelKind::TeamChat,
          Task::none()},
         {"open notes", std::nullopt, true, PanelKind::Notes, PanelKind::Notes, Task::none()},
         {"notes to team chat", PanelKind::Notes, true, PanelKind::TeamChat, PanelKind::TeamChat,
-         team_task("a", 1)},
+         test::team_task("a", 1)},
         {"team chat to notes", PanelKind::TeamChat, true, PanelKind::Notes, PanelKind::Notes,
          Task::none()},
         {"close team chat", PanelKind::TeamChat, true, PanelKind::TeamChat, std::nullopt,

@@ -14,20 +14,13 @@ namespace {
 
 using nlohmann::json;
 
-api::Message message(std::string id, std::string sender_type) {
-    api::Message m;
-    m.id = std::move(id);
-    m.content = "text of " + m.id;
-    m.sender_type = std::move(sender_type);
-    return m;
-}
-
 // A thread of a visitor's question (v1), the assistant's greeting before it (a0) and a later
 // visitor message (v2), with the given metadata; read from the service's text, as every detail
 // reaches the program.
-api::ConversationDetail detail(std::optional<json> metadata) {
+api::ConversationDetail detail_with(std::optional<json> metadata) {
     json conversation{{"id", "c1"}, {"status", "ACTIVE"}, {"messages", json::array()}};
-    for (const auto& m : {message("a0", "AI"), message("v1", "VISITOR"), message("v2", "visitor")})
+    for (const auto& m : {test::message("a0", "AI"), test::message("v1", "VISITOR"),
+                          test::message("v2", "visitor")})
         conversation["messages"].push_back(
             {{"id", m.id}, {"content", m.content}, {"senderType", m.sender_type}});
     if (metadata) conversation["metadata"] = std::move(*metadata);
@@ -90,14 +83,14 @@ TEST(Draft, IsOfferedOnlyForAFinishedUnsentDraftOfAnOpenQuestion) {
         {"lowConfidence the number 1", with_draft(changed("lowConfidence", 1)), hello},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(draft(detail(c.metadata)), c.expected) << c.name;
+        EXPECT_EQ(draft(detail_with(c.metadata)), c.expected) << c.name;
     }
 }
 
 // The draft is read from the value that the reader parsed the string's text into, once; asking
 // for it, as every rebuild of the window does, parses nothing.
 TEST(Draft, MetadataTextIsReadInTheFormTheReaderParsedItInto) {
-    auto d = detail(json(with_draft(good()).dump()));
+    auto d = detail_with(json(with_draft(good()).dump()));
     ASSERT_TRUE(d.metadata_from_text);
     EXPECT_EQ(*d.metadata_from_text, with_draft(good()));
     d.metadata = json(with_draft(changed("status", "PENDING")).dump());
@@ -120,12 +113,12 @@ TEST(Draft, ATeamMessageAfterTheAnsweredOneWithdrawsIt) {
         {"a later assistant message", "AI", false},
     };
     for (const auto& c : cases) {
-        auto d = detail(with_draft(good()));
-        d.messages.push_back(message("x", c.later_sender));
+        auto d = detail_with(with_draft(good()));
+        d.messages.push_back(test::message("x", c.later_sender));
         EXPECT_EQ(draft(d).has_value(), c.offered) << c.name;
     }
     // The assistant's own message before the answered one does not count.
-    auto d = detail(with_draft(changed("forMessageId", "a0")));
+    auto d = detail_with(with_draft(changed("forMessageId", "a0")));
     EXPECT_TRUE(draft(d).has_value());
 }
 
@@ -133,7 +126,7 @@ App inbox_with(std::optional<json> metadata, std::string composer) {
     auto app = test::on_inbox();
     auto* ws = app.screen.workspace();
     ws->selected_id = "c1";
-    ws->detail = detail(std::move(metadata));
+    ws->detail = detail_with(std::move(metadata));
     ws->composer.text = std::move(composer);
     return app;
 }
@@ -173,7 +166,7 @@ TEST(Draft, TakenInWhileAReplyIsOnItsWayItOutlivesTheReplysAnswer) {
         api::Result<api::Message> answer;
         std::string after; // the composer then
     };
-    api::Message reply = message("m9", "AGENT");
+    api::Message reply = test::message("m9", "AGENT");
     const auto refused = api::Result<api::Message>(std::unexpected(api::ApiError::http(500)));
     const Message use = Message::UseDraft{};
     const Message left = Message::OpenConversation{"c2"};
@@ -209,7 +202,7 @@ TEST(Draft, TakenInWhileAReplyIsOnItsWayItOutlivesTheReplysAnswer) {
         for (const auto& m : c.meanwhile) {
             app.update(m);
             if (m.is<Message::OpenConversation>() && ws->selected_id == "c1")
-                ws->detail = detail(with_draft(good())); // its thread arrives again
+                ws->detail = detail_with(with_draft(good())); // its thread arrives again
         }
         app.update(Message::Sent{"c1", c.answer});
         EXPECT_EQ(ws->composer.text, c.after);
@@ -231,21 +224,21 @@ TEST(Draft, HideStaysForItsMessageAcrossReloadsAndNotForANewOne) {
     EXPECT_EQ(draft(*ws), std::nullopt);
 
     // A reload bringing the same draft keeps it hidden.
-    ws->detail = detail(with_draft(good()));
+    ws->detail = detail_with(with_draft(good()));
     EXPECT_EQ(draft(*ws), std::nullopt);
 
     // A draft for another message is offered again.
-    ws->detail = detail(with_draft(changed("forMessageId", "v2")));
+    ws->detail = detail_with(with_draft(changed("forMessageId", "v2")));
     ASSERT_TRUE(draft(*ws).has_value());
     EXPECT_EQ(draft(*ws)->for_message_id, "v2");
 
     // Hiding while nothing is offered forgets the mark: the hidden draft comes back.
-    ws->detail = detail(with_draft(good()));
+    ws->detail = detail_with(with_draft(good()));
     ws->hidden_draft = "v1";
     ws->detail->metadata.reset();
     app.update(Message::HideDraft{});
     EXPECT_EQ(app.screen.workspace()->hidden_draft, std::nullopt);
-    app.screen.workspace()->detail = detail(with_draft(good()));
+    app.screen.workspace()->detail = detail_with(with_draft(good()));
     EXPECT_TRUE(draft(*app.screen.workspace()).has_value());
 }
 

@@ -15,36 +15,13 @@ namespace {
 using api::ApiError;
 using toolkit::Task;
 
-constexpr const char* token = "tok-1";
-
-Task list(std::uint64_t request, StatusFilter filter = StatusFilter::All) {
-    return perform(command::LoadList{.token = token, .filter = filter, .request = request});
-}
-Task detail(const std::string& id, std::uint64_t request) {
-    return perform(command::LoadDetail{.token = token, .id = id, .request = request});
-}
-Task team(const std::string& id, std::uint64_t request) {
-    return perform(command::LoadTeam{.token = token, .id = id, .request = request});
-}
-Task read(const std::string& id, std::uint64_t request) {
-    return perform(command::MarkRead{.token = token, .id = id, .request = request});
-}
-
-api::Message message(std::string id, std::string sender = "VISITOR") {
-    api::Message m;
-    m.id = std::move(id);
-    m.content = "text of " + m.id;
-    m.sender_type = std::move(sender);
-    return m;
-}
-
 // The thread of `id` holding the messages named.
-Message thread(const std::string& id, std::uint64_t request, std::vector<std::string> ids) {
+Message thread_answer(const std::string& id, std::uint64_t request, std::vector<std::string> ids) {
     api::ConversationDetail d;
     d.id = id;
     d.status = "ACTIVE";
     for (auto& m : ids)
-        d.messages.push_back(message(std::move(m)));
+        d.messages.push_back(test::message(std::move(m)));
     return Message::DetailLoaded{id, Box<api::ConversationDetail>(std::move(d)), request};
 }
 
@@ -94,7 +71,7 @@ std::vector<std::string> chat_ids(const App& app) {
 }
 
 // One message applied, and the task the core is expected to answer it with.
-struct Step {
+struct LedgerStep {
     Message message;
     Task task;
 };
@@ -102,7 +79,7 @@ struct Step {
 TEST(Ledger, ThreadsAndTeamChatsShowTheNewestAnswerAndRunAWaitingReloadOnce) {
     struct Case {
         const char* name;
-        std::vector<Step> steps;
+        std::vector<LedgerStep> steps;
         std::vector<std::string> thread; // the message ids shown at the end
         std::vector<std::string> chat;   // the team chat's
     };
@@ -110,60 +87,73 @@ TEST(Ledger, ThreadsAndTeamChatsShowTheNewestAnswerAndRunAWaitingReloadOnce) {
     const Case cases[] = {
         {"a visitor's message while the thread is on its way: the old answer first, then the "
          "reload it waited for",
-         {{Message::OpenConversation{"a"}, batch({detail("a", 1), read("a", 2)})},
-          {event_new("a"), batch({list(3), none, none})},
-          {thread("a", 1, {"m1"}), batch({focus_widget(composer_id), detail("a", 4)})},
-          {thread("a", 4, {"m1", "m2"}), none}},
+         {{Message::OpenConversation{"a"},
+           batch({test::detail_task("a", 1), test::read_task("a", 2)})},
+          {event_new("a"), batch({test::list_task(3), none, none})},
+          {thread_answer("a", 1, {"m1"}),
+           batch({focus_widget(composer_id), test::detail_task("a", 4)})},
+          {thread_answer("a", 4, {"m1", "m2"}), none}},
          {"m1", "m2"},
          {}},
         {"many events while a thread is on its way wait as one reload",
-         {{Message::OpenConversation{"a"}, batch({detail("a", 1), read("a", 2)})},
-          {Message::Tick{}, batch({list(3), none})},
+         {{Message::OpenConversation{"a"},
+           batch({test::detail_task("a", 1), test::read_task("a", 2)})},
+          {Message::Tick{}, batch({test::list_task(3), none})},
           {event_new("a"), batch({none, none, none})},
           {event_new("a"), batch({none, none, none})},
-          {thread("a", 1, {"m1"}), batch({focus_widget(composer_id), detail("a", 4)})},
-          {thread("a", 4, {"m1", "m2", "m3"}), none}},
+          {thread_answer("a", 1, {"m1"}),
+           batch({focus_widget(composer_id), test::detail_task("a", 4)})},
+          {thread_answer("a", 4, {"m1", "m2", "m3"}), none}},
          {"m1", "m2", "m3"},
          {}},
         {"an answer of the inbox before a sign-out and in does not replace a newer one",
-         {{Message::OpenConversation{"a"}, batch({detail("a", 1), read("a", 2)})},
+         {{Message::OpenConversation{"a"},
+           batch({test::detail_task("a", 1), test::read_task("a", 2)})},
           {Message::SignOut{},
            batch({perform(command::ClearToken{}), focus_widget(email_input_id)})},
           {Message::SignedIn{test::session()},
-           batch({perform(command::StoreToken{token}),
-                  batch({list(3), perform(command::NotificationPermission{})})})},
-          {Message::OpenConversation{"a"}, batch({detail("a", 4), read("a", 5)})},
-          {thread("a", 4, {"m1", "m2"}), focus_widget(composer_id)},
-          {thread("a", 1, {"m1"}), none}},
+           batch({perform(command::StoreToken{test::token}),
+                  batch({test::list_task(3), perform(command::NotificationPermission{})})})},
+          {Message::OpenConversation{"a"},
+           batch({test::detail_task("a", 4), test::read_task("a", 5)})},
+          {thread_answer("a", 4, {"m1", "m2"}), focus_widget(composer_id)},
+          {thread_answer("a", 1, {"m1"}), none}},
          {"m1", "m2"},
          {}},
         {"a failed answer still runs the reload that waited",
-         {{Message::OpenConversation{"a"}, batch({detail("a", 1), read("a", 2)})},
-          {Message::Tick{}, batch({list(3), none})},
-          {thread_failed("a", 1), detail("a", 4)},
-          {thread("a", 4, {"m1"}), focus_widget(composer_id)}},
+         {{Message::OpenConversation{"a"},
+           batch({test::detail_task("a", 1), test::read_task("a", 2)})},
+          {Message::Tick{}, batch({test::list_task(3), none})},
+          {thread_failed("a", 1), test::detail_task("a", 4)},
+          {thread_answer("a", 4, {"m1"}), focus_widget(composer_id)}},
          {"m1"},
          {}},
         {"a conversation left: its answer and the reload waiting for it are dropped",
-         {{Message::OpenConversation{"a"}, batch({detail("a", 1), read("a", 2)})},
-          {event_new("a"), batch({list(3), none, none})},
-          {Message::OpenConversation{"b"}, batch({detail("b", 4), read("b", 5)})},
-          {thread("a", 1, {"m1"}), none},
-          {thread("b", 4, {"n1"}), focus_widget(composer_id)}},
+         {{Message::OpenConversation{"a"},
+           batch({test::detail_task("a", 1), test::read_task("a", 2)})},
+          {event_new("a"), batch({test::list_task(3), none, none})},
+          {Message::OpenConversation{"b"},
+           batch({test::detail_task("b", 4), test::read_task("b", 5)})},
+          {thread_answer("a", 1, {"m1"}), none},
+          {thread_answer("b", 4, {"n1"}), focus_widget(composer_id)}},
          {"n1"},
          {}},
         {"a conversation opened again while its thread is on its way waits for that answer",
-         {{Message::OpenConversation{"a"}, batch({detail("a", 1), read("a", 2)})},
-          {Message::OpenConversation{"b"}, batch({detail("b", 3), read("b", 4)})},
+         {{Message::OpenConversation{"a"},
+           batch({test::detail_task("a", 1), test::read_task("a", 2)})},
+          {Message::OpenConversation{"b"},
+           batch({test::detail_task("b", 3), test::read_task("b", 4)})},
           {Message::OpenConversation{"a"}, batch({none, none})},
-          {thread("b", 3, {"n1"}), none},
-          {thread("a", 1, {"m1"}), batch({focus_widget(composer_id), detail("a", 5)})},
-          {thread("a", 5, {"m1", "m2"}), none}},
+          {thread_answer("b", 3, {"n1"}), none},
+          {thread_answer("a", 1, {"m1"}),
+           batch({focus_widget(composer_id), test::detail_task("a", 5)})},
+          {thread_answer("a", 5, {"m1", "m2"}), none}},
          {"m1", "m2"},
          {}},
         {"team chat on screen: messages while it loads wait as one reload",
          {{Message::TogglePanel{PanelKind::TeamChat}, none},
-          {Message::OpenConversation{"a"}, batch({team("a", 1), detail("a", 2), read("a", 3)})},
+          {Message::OpenConversation{"a"},
+           batch({test::team_task("a", 1), test::detail_task("a", 2), test::read_task("a", 3)})},
           {Message::Realtime{realtime::Event{realtime::TeamMessage{.conversation_id = "a",
                                                                    .message_id = "t2",
                                                                    .sender_id = "agent-1",
@@ -171,16 +161,18 @@ TEST(Ledger, ThreadsAndTeamChatsShowTheNewestAnswerAndRunAWaitingReloadOnce) {
                                                                    .content = "mine"}}},
            none},
           {Message::SidePosted{PanelKind::TeamChat, "a", std::nullopt}, none},
-          {chat("a", 1, {"t1"}), team("a", 4)},
+          {chat("a", 1, {"t1"}), test::team_task("a", 4)},
           {chat("a", 4, {"t1", "t2", "t3"}), none}},
          {},
          {"t1", "t2", "t3"}},
         {"team chat of a conversation left: the waiting reload is dropped",
          {{Message::TogglePanel{PanelKind::TeamChat}, none},
-          {Message::OpenConversation{"a"}, batch({team("a", 1), detail("a", 2), read("a", 3)})},
+          {Message::OpenConversation{"a"},
+           batch({test::team_task("a", 1), test::detail_task("a", 2), test::read_task("a", 3)})},
           {Message::TogglePanel{PanelKind::TeamChat}, none},
           {Message::TogglePanel{PanelKind::TeamChat}, none},
-          {Message::OpenConversation{"b"}, batch({team("b", 4), detail("b", 5), read("b", 6)})},
+          {Message::OpenConversation{"b"},
+           batch({test::team_task("b", 4), test::detail_task("b", 5), test::read_task("b", 6)})},
           {chat("a", 1, {"t1"}), none},
           {chat("b", 4, {"u1"}), none}},
          {},
@@ -200,10 +192,10 @@ TEST(Ledger, ThreadsAndTeamChatsShowTheNewestAnswerAndRunAWaitingReloadOnce) {
 
 TEST(Ledger, TheListWaitingBehindAnotherTabsLoadLoadsTheTabChosenNow) {
     auto app = test::on_inbox();
-    EXPECT_EQ(app.update(Message::Tick{}), list(1));
+    EXPECT_EQ(app.update(Message::Tick{}), test::list_task(1));
     EXPECT_EQ(app.update(Message::SetFilter{StatusFilter::Waiting}), Task::none());
     EXPECT_EQ(app.update(Message::SetFilter{StatusFilter::Closed}), Task::none());
-    EXPECT_EQ(app.update(rows(1, {test::row("all", 1)})), list(2, StatusFilter::Closed))
+    EXPECT_EQ(app.update(rows(1, {test::row("all", 1)})), test::list_task(2, StatusFilter::Closed))
         << "the answer for All is dropped; the one waiting load is for Closed";
     EXPECT_FALSE(app.screen.workspace()->list_loaded);
     EXPECT_TRUE(app.screen.workspace()->conversations.empty());
@@ -216,7 +208,7 @@ TEST(Ledger, TheListWaitingBehindAnotherTabsLoadLoadsTheTabChosenNow) {
     app.update(Message::Tick{});
     EXPECT_EQ(app.update(Message::ListLoaded{StatusFilter::Closed,
                                              std::unexpected(ApiError::http(502)), 3}),
-              list(4, StatusFilter::Closed));
+              test::list_task(4, StatusFilter::Closed));
     app.update(Message::Tick{});
     EXPECT_EQ(
         app.update(Message::ListLoaded{
@@ -254,13 +246,13 @@ TEST(Ledger, AFloodOfLiveEventsCostsOneLoadOfEachKindAndOneMore) {
 
     // Each answer runs what waited behind it, once.
     counted.add(app.update(rows(3, {})));
-    counted.add(app.update(thread("a", 1, {"m1"})));
+    counted.add(app.update(thread_answer("a", 1, {"m1"})));
     counted.add(app.update(marked("a", 2)));
     EXPECT_EQ(counted.lists, 2);
     EXPECT_EQ(counted.threads, 2);
     EXPECT_EQ(counted.reads, 2);
     counted.add(app.update(rows(4, {})));
-    counted.add(app.update(thread("a", 5, {"m1"})));
+    counted.add(app.update(thread_answer("a", 5, {"m1"})));
     counted.add(app.update(marked("a", 6)));
     EXPECT_EQ(counted.lists, 2);
     EXPECT_EQ(counted.threads, 2);
@@ -328,26 +320,29 @@ TEST(Ledger, ASentReplyStaysUntilAThreadAskedForAfterItArrives) {
         std::vector<std::string> thread;
     };
     const Case cases[] = {
-        {"the thread asked for before arrives without it", {thread("a", 1, {"m1"})}, {"m1", "r1"}},
+        {"the thread asked for before arrives without it",
+         {thread_answer("a", 1, {"m1"})},
+         {"m1", "r1"}},
         {"the thread asked for before already holds it",
-         {thread("a", 1, {"m1", "r1"})},
+         {thread_answer("a", 1, {"m1", "r1"})},
          {"m1", "r1"}},
         {"the thread asked for after replaces it",
-         {thread("a", 1, {"m1"}), thread("a", 4, {"m1", "m2"})},
+         {thread_answer("a", 1, {"m1"}), thread_answer("a", 4, {"m1", "m2"})},
          {"m1", "m2"}},
         {"left and opened again while the old thread is on its way",
-         {Message::OpenConversation{"b"}, Message::OpenConversation{"a"}, thread("a", 1, {"m1"})},
+         {Message::OpenConversation{"b"}, Message::OpenConversation{"a"},
+          thread_answer("a", 1, {"m1"})},
          {"m1", "r1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto app = test::on_inbox();
         app.update(Message::OpenConversation{"a"}); // thread 1, read mark 2
-        app.update(thread("a", 0, {"m1"}));         // shown at once
+        app.update(thread_answer("a", 0, {"m1"}));  // shown at once
         app.update(Message::Tick{});                // list 3; the thread waits
         app.screen.workspace()->composer.text = "Thanks";
         app.update(Message::Send{});
-        app.update(Message::Sent{"a", message("r1", "AGENT")});
+        app.update(Message::Sent{"a", test::message("r1", "AGENT")});
         ASSERT_EQ(thread_ids(app), (std::vector<std::string>{"m1", "r1"}));
         for (const auto& m : c.after)
             app.update(m);
@@ -358,10 +353,10 @@ TEST(Ledger, ASentReplyStaysUntilAThreadAskedForAfterItArrives) {
 TEST(Ledger, KeptRepliesGoWithTheirConversationOnceNoThreadOfItIsOnItsWay) {
     auto app = test::on_inbox();
     app.update(Message::OpenConversation{"a"}); // thread 1, read mark 2
-    app.update(thread("a", 1, {"m1"}));
+    app.update(thread_answer("a", 1, {"m1"}));
     app.screen.workspace()->composer.text = "Thanks";
     app.update(Message::Send{});
-    app.update(Message::Sent{"a", message("r1", "AGENT")});
+    app.update(Message::Sent{"a", test::message("r1", "AGENT")});
     EXPECT_EQ(app.screen.workspace()->ledger.replies.size(), 1u);
     app.update(Message::OpenConversation{"b"});
     EXPECT_TRUE(app.screen.workspace()->ledger.replies.empty());

@@ -38,18 +38,17 @@ Message live(E e) {
 }
 
 // The loads as a fresh inbox numbers them when an event starts them together.
-Task list(std::uint64_t request = 1) {
-    return perform(
-        command::LoadList{.token = "tok-1", .filter = StatusFilter::All, .request = request});
+Task fresh_list(std::uint64_t request = 1) {
+    return test::list_task(request);
 }
-Task detail(std::string id, std::uint64_t request = 2) {
-    return perform(command::LoadDetail{.token = "tok-1", .id = std::move(id), .request = request});
+Task fresh_detail(const std::string& id, std::uint64_t request = 2) {
+    return test::detail_task(id, request);
 }
-Task read(std::string id, std::uint64_t request = 3) {
-    return perform(command::MarkRead{.token = "tok-1", .id = std::move(id), .request = request});
+Task fresh_read(const std::string& id, std::uint64_t request = 3) {
+    return test::read_task(id, request);
 }
-Task team(std::string id, std::uint64_t request = 1) {
-    return perform(command::LoadTeam{.token = "tok-1", .id = std::move(id), .request = request});
+Task fresh_team(const std::string& id, std::uint64_t request = 1) {
+    return test::team_task(id, request);
 }
 Task notify(std::string title, std::string body) {
     return perform(command::Notify{.title = std::move(title), .body = std::move(body)});
@@ -91,8 +90,11 @@ TEST(LiveConnection, ConnectedJoinsTheOpenRoomGoesLiveAndRefreshes) {
         Task refresh;
     };
     const Case cases[] = {
-        {"a conversation open", "c7", {Cmd{Cmd::Kind::Join, "c7"}}, batch({list(), detail("c7")})},
-        {"nothing open", std::nullopt, {}, list()},
+        {"a conversation open",
+         "c7",
+         {Cmd{Cmd::Kind::Join, "c7"}},
+         batch({fresh_list(), fresh_detail("c7")})},
+        {"nothing open", std::nullopt, {}, fresh_list()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,18 +164,19 @@ TEST(LiveReloads, NewMessagesAndConversationChangesReloadWhatShowsThem) {
     };
     const Case cases[] = {
         {"new message in the open thread, focused", "c1", true, Event{Event::NewMessage{"c1"}},
-         batch({list(), detail("c1"), read("c1")})},
+         batch({fresh_list(), fresh_detail("c1"), fresh_read("c1")})},
         {"new message in the open thread, unfocused", "c1", false, Event{Event::NewMessage{"c1"}},
-         batch({list(), detail("c1")})},
-        {"new message elsewhere", "c1", true, Event{Event::NewMessage{"c2"}}, list()},
-        {"new message, nothing open", std::nullopt, true, Event{Event::NewMessage{"c2"}}, list()},
+         batch({fresh_list(), fresh_detail("c1")})},
+        {"new message elsewhere", "c1", true, Event{Event::NewMessage{"c2"}}, fresh_list()},
+        {"new message, nothing open", std::nullopt, true, Event{Event::NewMessage{"c2"}},
+         fresh_list()},
         {"the open conversation changed", "c1", false, Event{Event::ConversationChanged{"c1"}},
-         batch({list(), detail("c1")})},
+         batch({fresh_list(), fresh_detail("c1")})},
         {"another conversation changed", "c1", true, Event{Event::ConversationChanged{"c2"}},
-         list()},
-        {"a change without id", "c1", true, Event{Event::ConversationChanged{}}, list()},
+         fresh_list()},
+        {"a change without id", "c1", true, Event{Event::ConversationChanged{}}, fresh_list()},
         {"a change without id, nothing open", std::nullopt, true,
-         Event{Event::ConversationChanged{}}, list()},
+         Event{Event::ConversationChanged{}}, fresh_list()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,12 +301,12 @@ TEST(LiveNotifications, ATeamMessageNotifiesUnlessOwnOrInSight) {
     };
     const Task teo = notify("Team chat · \u2068Teo\u2069", "Look");
     const Case cases[] = {
-        {"chat in sight, focused", "c1", PanelKind::TeamChat, true, from_teo("c1"), team("c1"),
-         false},
+        {"chat in sight, focused", "c1", PanelKind::TeamChat, true, from_teo("c1"),
+         fresh_team("c1"), false},
         {"chat on screen, unfocused", "c1", PanelKind::TeamChat, false, from_teo("c1"),
-         batch({team("c1"), teo}), true},
-        {"own message, chat on screen", "c1", PanelKind::TeamChat, false, from_me("c1"), team("c1"),
-         false},
+         batch({fresh_team("c1"), teo}), true},
+        {"own message, chat on screen", "c1", PanelKind::TeamChat, false, from_me("c1"),
+         fresh_team("c1"), false},
         {"own message elsewhere", "c1", PanelKind::TeamChat, false, from_me("c2"), Task::none(),
          false},
         {"own message, nothing open", std::nullopt, std::nullopt, false, from_me("c1"),
@@ -330,9 +333,9 @@ TEST(LiveNotifications, ARepeatedTeamMessageStillReloadsTheChatOnScreen) {
     auto app = inbox("c1", false, PanelKind::TeamChat);
     const auto event = colleague("c1", "t1", "agent-2", "Teo", "Look");
     EXPECT_EQ(app.update(live(event)),
-              batch({team("c1"), notify("Team chat · \u2068Teo\u2069", "Look")}));
+              batch({fresh_team("c1"), notify("Team chat · \u2068Teo\u2069", "Look")}));
     app.update(Message::TeamLoaded{"c1", std::vector<api::CollabMessage>{}, 1});
-    EXPECT_EQ(app.update(live(event)), team("c1", 2));
+    EXPECT_EQ(app.update(live(event)), fresh_team("c1", 2));
     app.screen.workspace()->panel.reset();
     EXPECT_EQ(app.update(live(event)), Task::none());
 }

@@ -17,7 +17,7 @@ using previews::Arrival;
 using Outcome = previews::Arrival::Outcome;
 constexpr std::size_t L = previews::largest_preview;
 
-api::Message message(std::string id, std::vector<std::string> pictures) {
+api::Message with_pictures(std::string id, std::vector<std::string> pictures) {
     api::Message m;
     m.id = std::move(id);
     m.sender_type = "VISITOR";
@@ -33,14 +33,14 @@ api::Message message(std::string id, std::vector<std::string> pictures) {
 
 // "a": ten messages m0..m9 of one picture each, p0..p9. "b": n0 with p1 (the same attachment id
 // as one of a's) and n1 with q1.
-api::ConversationDetail thread(const std::string& name) {
+api::ConversationDetail picture_thread(const std::string& name) {
     api::ConversationDetail d;
     d.id = name;
     if (name == "a") {
         for (int i = 0; i < 10; ++i)
-            d.messages.push_back(message("m" + std::to_string(i), {"p" + std::to_string(i)}));
+            d.messages.push_back(with_pictures("m" + std::to_string(i), {"p" + std::to_string(i)}));
     } else {
-        d.messages = {message("n0", {"p1"}), message("n1", {"q1"})};
+        d.messages = {with_pictures("n0", {"p1"}), with_pictures("n1", {"q1"})};
     }
     return d;
 }
@@ -53,7 +53,7 @@ enum class Op {
     Leave,  // another conversation is opened
 };
 
-struct Step {
+struct PreviewStep {
     Op op;
     std::string a{}, b{};
     std::vector<std::string> started{}; // what starts after the step, in thread order
@@ -67,7 +67,7 @@ struct Case {
     const char* name;
     std::size_t budget;
     std::size_t at_once;
-    std::vector<Step> steps;
+    std::vector<PreviewStep> steps;
     std::vector<std::string> kept; // at the end
 };
 
@@ -192,17 +192,17 @@ TEST(PreviewKeeping, KeepsWithinTheBudgetAndBoundsDownloads) {
         PreviewKeeping keeping;
         keeping.budget = c.budget;
         keeping.at_once = c.at_once;
-        api::ConversationDetail shown = thread("a");
+        api::ConversationDetail shown = picture_thread("a");
         std::uint64_t last_request = 100;
         std::map<std::string, std::vector<std::uint64_t>> requests;
         std::set<std::uint64_t> numbers;
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
-            const Step& s = c.steps[i];
+            const PreviewStep& s = c.steps[i];
             SCOPED_TRACE("step " + std::to_string(i + 1));
             Arrival arrival;
             switch (s.op) {
             case Op::Take:
-                shown = thread(s.a);
+                shown = picture_thread(s.a);
                 previews::take_thread(keeping, shown);
                 break;
             case Op::Show:

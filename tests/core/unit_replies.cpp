@@ -20,15 +20,6 @@ using toolkit::EditorAction;
 using toolkit::EditorContent;
 using toolkit::Task;
 
-constexpr const char* token = "tok-1";
-
-files::Outgoing file(std::string name) {
-    return files::Outgoing{
-        .name = name,
-        .mime = "text/plain",
-        .bytes = std::make_shared<const std::vector<std::uint8_t>>(name.begin(), name.end())};
-}
-
 api::Message created(std::string id, std::vector<api::Attachment> attachments = {}) {
     api::Message m;
     m.id = std::move(id);
@@ -36,11 +27,6 @@ api::Message created(std::string id, std::vector<api::Attachment> attachments = 
     m.sender_type = "AGENT";
     m.attachments = std::move(attachments);
     return m;
-}
-
-Task list_task(std::uint64_t request) {
-    return perform(
-        command::LoadList{.token = token, .filter = StatusFilter::All, .request = request});
 }
 
 // An inbox with conversation "a" open, its thread loaded, and a reply being written.
@@ -65,15 +51,15 @@ TEST(Send, SendsTheTrimmedTextAndThePendingFilesOnce) {
         std::optional<command::SendReply> sent; // none: nothing happens
     };
     const Case cases[] = {
-        {"text", "  Hello there \n", {}, command::SendReply{token, "a", "Hello there", {}}},
+        {"text", "  Hello there \n", {}, command::SendReply{test::token, "a", "Hello there", {}}},
         {"files and no text",
          " \n\t",
-         {file("x.txt")},
-         command::SendReply{token, "a", "", {file("x.txt")}}},
+         {test::file("x.txt")},
+         command::SendReply{test::token, "a", "", {test::file("x.txt")}}},
         {"text and files",
          "hi",
-         {file("x.txt"), file("y.txt")},
-         command::SendReply{token, "a", "hi", {file("x.txt"), file("y.txt")}}},
+         {test::file("x.txt"), test::file("y.txt")},
+         command::SendReply{test::token, "a", "hi", {test::file("x.txt"), test::file("y.txt")}}},
         {"only blanks", " \u00a0\n ", {}, std::nullopt},
         {"empty", "", {}, std::nullopt},
     };
@@ -100,7 +86,7 @@ TEST(Send, SendsTheTrimmedTextAndThePendingFilesOnce) {
 }
 
 TEST(Send, TheFilesBytesAreSharedWithTheReplyNotCopied) {
-    auto app = writing("x", {file("x.txt")});
+    auto app = writing("x", {test::file("x.txt")});
     const auto task = app.update(Message::Send{});
     const auto* perform = std::get_if<Task::Perform>(&task.work);
     ASSERT_NE(perform, nullptr);
@@ -133,7 +119,7 @@ TEST(BusyFlags, ARequestInFlightRefusesAnotherOfItsKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto app = writing("reply", {file("x.txt")});
+        auto app = writing("reply", {test::file("x.txt")});
         auto* ws = app.screen.workspace();
         ws->panel = PanelKind::Notes;
         ws->side_input = "note";
@@ -159,7 +145,7 @@ TEST(BusyFlags, EachFlagRefusesOnlyItsOwnKind) {
     // And a status change and a take-over pressed together start only the first.
     ws->action_busy = false;
     EXPECT_EQ(app.update(Message::SetStatus{ConversationStatus::Waiting}),
-              perform(command::SetStatus{token, "a", ConversationStatus::Waiting}));
+              perform(command::SetStatus{test::token, "a", ConversationStatus::Waiting}));
     EXPECT_EQ(app.update(Message::TakeOver{}), Task::none());
 }
 
@@ -171,7 +157,7 @@ TEST(Composer, EditsApplyWithoutAnOpenConversation) {
 }
 
 TEST(Sent, AFailureKeepsEverythingTypedForAnotherTry) {
-    auto app = writing("  reply  ", {file("x.txt")});
+    auto app = writing("  reply  ", {test::file("x.txt")});
     app.update(Message::Send{});
     const auto before = *app.screen.workspace();
     EXPECT_EQ(app.update(Message::Sent{"a", std::unexpected(ApiError::http(500))}), Task::none());
@@ -184,7 +170,7 @@ TEST(Sent, AFailureKeepsEverythingTypedForAnotherTry) {
 
     // And the same reply goes again.
     EXPECT_EQ(app.update(Message::Send{}),
-              perform(command::SendReply{token, "a", "reply", {file("x.txt")}}));
+              perform(command::SendReply{test::token, "a", "reply", {test::file("x.txt")}}));
 
     // A refused session ends the inbox.
     EXPECT_EQ(app.update(Message::Sent{"a", std::unexpected(test::failure(Kind::Unauthorized))}),
@@ -197,13 +183,13 @@ TEST(Sent, SuccessEmptiesTheComposerShowsTheMessageAndReloads) {
     picture.id = "att-9";
     picture.mime_type = "image/png";
     picture.download_url = "https://files.example/att-9";
-    auto app = writing("reply", {file("x.txt")});
+    auto app = writing("reply", {test::file("x.txt")});
     app.update(Message::Send{});
     auto* ws = app.screen.workspace();
     ws->error = Key::Unreachable;
 
     EXPECT_EQ(app.update(Message::Sent{"a", created("m2", {picture})}),
-              batch({list_task(1),
+              batch({test::list_task(1),
                      batch({perform(command::LoadPreview{.attachment_id = "att-9",
                                                          .link = "https://files.example/att-9",
                                                          .request = 2})})}));
@@ -229,7 +215,8 @@ TEST(Sent, AnAnswerForAConversationLeftClearsTheFlagAndReloadsTheListOnly) {
     ws->composer.text = "for b";
     ws->error = Key::Unreachable;
     // The opening asked for b's thread (1) and read mark (2).
-    EXPECT_EQ(app.update(Message::Sent{"a", created("m2")}), batch({list_task(3), Task::none()}));
+    EXPECT_EQ(app.update(Message::Sent{"a", created("m2")}),
+              batch({test::list_task(3), Task::none()}));
     EXPECT_FALSE(ws->sending);
     EXPECT_EQ(ws->composer.text, "for b");
     EXPECT_EQ(ws->error, Key::Unreachable);
@@ -237,43 +224,43 @@ TEST(Sent, AnAnswerForAConversationLeftClearsTheFlagAndReloadsTheListOnly) {
 
 TEST(Sent, TheAnswerTakesOnlyWhatWasSentAndARefusalGivesItBack) {
     // Files picked while the reply is on its way are for the next one.
-    auto app = writing("reply", {file("x.txt")});
+    auto app = writing("reply", {test::file("x.txt")});
     auto* ws = app.screen.workspace();
     app.update(Message::Send{});
-    app.update(Message::FilesPicked{"a", {file("y.txt")}});
+    app.update(Message::FilesPicked{"a", {test::file("y.txt")}});
     app.update(Message::Sent{"a", created("m2")});
-    EXPECT_EQ(ws->pending_files, std::vector{file("y.txt")});
+    EXPECT_EQ(ws->pending_files, std::vector{test::file("y.txt")});
     EXPECT_EQ(ws->composer.text, "");
 
     // Left and opened again while it was on its way, the refused reply is back for another try.
-    app = writing("reply", {file("x.txt")});
+    app = writing("reply", {test::file("x.txt")});
     ws = app.screen.workspace();
     app.update(Message::Send{});
     app.update(Message::OpenConversation{"b"});
     app.update(Message::OpenConversation{"a"});
     app.update(Message::Sent{"a", std::unexpected(ApiError::http(500))});
     EXPECT_EQ(ws->composer.text, "reply");
-    EXPECT_EQ(ws->pending_files, std::vector{file("x.txt")});
+    EXPECT_EQ(ws->pending_files, std::vector{test::file("x.txt")});
     EXPECT_EQ(app.update(Message::Send{}),
-              perform(command::SendReply{token, "a", "reply", {file("x.txt")}}));
+              perform(command::SendReply{test::token, "a", "reply", {test::file("x.txt")}}));
 }
 
 TEST(Actions, StatusAndTakeOverReloadWhatChanged) {
     auto app = writing();
     EXPECT_EQ(app.update(Message::SetStatus{ConversationStatus::Closed}),
-              perform(command::SetStatus{token, "a", ConversationStatus::Closed}));
+              perform(command::SetStatus{test::token, "a", ConversationStatus::Closed}));
     EXPECT_TRUE(app.screen.workspace()->action_busy);
     app.screen.workspace()->error = Key::Unreachable;
     EXPECT_EQ(app.update(Message::ActionDone{"a", std::nullopt}),
-              batch({list_task(1), perform(command::LoadDetail{token, "a", 2})}));
+              batch({test::list_task(1), perform(command::LoadDetail{test::token, "a", 2})}));
     EXPECT_FALSE(app.screen.workspace()->action_busy);
     EXPECT_FALSE(app.screen.workspace()->error.has_value());
 
     EXPECT_EQ(app.update(Message::TakeOver{}),
-              perform(command::Assign{token, "a", test::session().user.id}));
+              perform(command::Assign{test::token, "a", test::session().user.id}));
     app.update(Message::ListLoaded{StatusFilter::All, api::ConversationsPage{}, 1});
     app.update(Message::OpenConversation{"b"}); // b's thread (3) and read mark (4)
-    EXPECT_EQ(app.update(Message::ActionDone{"a", std::nullopt}), batch({list_task(5)}))
+    EXPECT_EQ(app.update(Message::ActionDone{"a", std::nullopt}), batch({test::list_task(5)}))
         << "the list reloads even after moving on";
 
     app.update(Message::TakeOver{});
@@ -296,9 +283,9 @@ TEST(SidePanel, PostsTheTrimmedInputToTheOpenPanel) {
     };
     const Case cases[] = {
         {"team message", true, PanelKind::TeamChat, "  ping \n",
-         perform(command::PostSide{token, "a", PanelKind::TeamChat, "ping"})},
+         perform(command::PostSide{test::token, "a", PanelKind::TeamChat, "ping"})},
         {"note", true, PanelKind::Notes, "remember",
-         perform(command::PostSide{token, "a", PanelKind::Notes, "remember"})},
+         perform(command::PostSide{test::token, "a", PanelKind::Notes, "remember"})},
         {"blank", true, PanelKind::Notes, " \t", Task::none()},
         {"no panel", true, std::nullopt, "remember", Task::none()},
         {"nothing open", false, PanelKind::Notes, "remember", Task::none()},
@@ -335,14 +322,14 @@ TEST(SidePanel, TheAnswerReloadsWhatWasPostedToAndKeepsTheOtherPanelsText) {
     // The panel's own load (1) is answered.
     app.update(Message::TeamLoaded{"a", std::vector<api::CollabMessage>{}, 1});
     EXPECT_EQ(app.update(Message::SidePosted{PanelKind::TeamChat, "a", std::nullopt}),
-              perform(command::LoadTeam{token, "a", 2}));
+              perform(command::LoadTeam{test::token, "a", 2}));
     EXPECT_FALSE(ws->side_busy);
     EXPECT_EQ(ws->side_input, "a note");
     EXPECT_FALSE(ws->error.has_value());
 
     app.update(Message::SubmitSide{});
     EXPECT_EQ(app.update(Message::SidePosted{PanelKind::Notes, "a", std::nullopt}),
-              perform(command::LoadDetail{token, "a", 3}));
+              perform(command::LoadDetail{test::token, "a", 3}));
     EXPECT_EQ(ws->side_input, "");
 
     // A failure keeps the text; an answer for a conversation left only clears the flag.
@@ -396,7 +383,7 @@ TEST(Translations, AskShowHideAndDropLateAnswers) {
     app.language = Lang::German;
     auto* ws = app.screen.workspace();
     EXPECT_EQ(app.update(Message::ToggleTranslation{"m1"}),
-              perform(command::Translate{token, "m1", "de"}));
+              perform(command::Translate{test::token, "m1", "de"}));
     EXPECT_EQ(ws->translations.at("m1"), Translation::pending());
     app.update(Message::Translated{"m1", std::string("Hallo")});
     EXPECT_EQ(ws->translations.at("m1"), Translation::done("Hallo"));

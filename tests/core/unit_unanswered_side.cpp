@@ -19,9 +19,6 @@ using Kind = api::ApiError::Kind;
 using i18n::Key;
 using toolkit::Task;
 
-constexpr const char* token = "tok-1";
-const std::string agent = test::session().user.id;
-
 // One entry of a team chat or of the notes: its id, its author's id and its text.
 struct Entry {
     std::string id;
@@ -35,7 +32,7 @@ api::Person person(const std::string& id) {
     return p;
 }
 
-std::vector<api::CollabMessage> team(const std::vector<Entry>& entries) {
+std::vector<api::CollabMessage> team_chat(const std::vector<Entry>& entries) {
     std::vector<api::CollabMessage> list;
     for (const auto& e : entries) {
         api::CollabMessage m;
@@ -47,7 +44,7 @@ std::vector<api::CollabMessage> team(const std::vector<Entry>& entries) {
     return list;
 }
 
-api::ConversationDetail thread(const std::string& id, const std::vector<Entry>& notes) {
+api::ConversationDetail thread_with_notes(const std::string& id, const std::vector<Entry>& notes) {
     api::ConversationDetail d;
     d.id = id;
     d.status = "ACTIVE";
@@ -61,7 +58,7 @@ api::ConversationDetail thread(const std::string& id, const std::vector<Entry>& 
     return d;
 }
 
-Message::SidePosted unanswered(PanelKind kind, std::string id, Kind error = Kind::Network) {
+Message::SidePosted unanswered_post(PanelKind kind, std::string id, Kind error = Kind::Network) {
     return Message::SidePosted{kind, std::move(id), ApiError::unanswered(error)};
 }
 
@@ -69,8 +66,8 @@ Message::SidePosted unanswered(PanelKind kind, std::string id, Kind error = Kind
 Task reload_task(const App& app, PanelKind kind, const std::string& id) {
     const auto& ledger = app.screen.workspace()->ledger;
     if (kind == PanelKind::TeamChat)
-        return perform(command::LoadTeam{token, id, ledger.teams.at(id).in_flight});
-    return perform(command::LoadDetail{token, id, ledger.threads.at(id).in_flight});
+        return perform(command::LoadTeam{test::token, id, ledger.teams.at(id).in_flight});
+    return perform(command::LoadDetail{test::token, id, ledger.threads.at(id).in_flight});
 }
 
 // The answer to that reload, or to the last request when none is on its way.
@@ -81,8 +78,9 @@ Message reloaded(const App& app, PanelKind kind, const std::string& id,
     const auto on_its_way = loads.find(id);
     const auto request =
         on_its_way == loads.end() ? app.last_request : on_its_way->second.in_flight;
-    if (kind == PanelKind::TeamChat) return Message::TeamLoaded{id, team(entries), request};
-    return Message::DetailLoaded{id, Box<api::ConversationDetail>(thread(id, entries)), request};
+    if (kind == PanelKind::TeamChat) return Message::TeamLoaded{id, team_chat(entries), request};
+    return Message::DetailLoaded{id, Box<api::ConversationDetail>(thread_with_notes(id, entries)),
+                                 request};
 }
 
 // Conversation "a" open with its thread and team chat loaded, each holding an earlier "ping" of
@@ -91,12 +89,12 @@ App posting(PanelKind kind) {
     auto app = test::on_inbox();
     auto* ws = app.screen.workspace();
     ws->selected_id = "a";
-    ws->detail = thread("a", {{"n1", agent, "ping"}});
-    ws->team_messages = team({{"t1", agent, "ping"}});
+    ws->detail = thread_with_notes("a", {{"n1", test::agent, "ping"}});
+    ws->team_messages = team_chat({{"t1", test::agent, "ping"}});
     ws->panel = kind;
     ws->side_input = "  ping \n";
     EXPECT_EQ(app.update(Message::SubmitSide{}),
-              perform(command::PostSide{token, "a", kind, "ping"}));
+              perform(command::PostSide{test::token, "a", kind, "ping"}));
     return app;
 }
 
@@ -111,11 +109,11 @@ TEST(UnansweredSidePost, WhatItWasPostedToIsAskedForAtOnceAndTellsWhetherItArriv
         bool arrived;
     };
     const Case cases[] = {
-        {"the list shows it", {{"x2", agent, "ping"}}, true},
+        {"the list shows it", {{"x2", test::agent, "ping"}}, true},
         {"only the earlier one with its text", {}, false},
         {"a colleague wrote the same", {{"x2", "agent-2", "ping"}}, false},
-        {"another text of this agent", {{"x2", agent, "ping!"}}, false},
-        {"the untrimmed text", {{"x2", agent, "  ping \n"}}, false},
+        {"another text of this agent", {{"x2", test::agent, "ping!"}}, false},
+        {"the untrimmed text", {{"x2", test::agent, "  ping \n"}}, false},
     };
     for (const auto kind : {PanelKind::TeamChat, PanelKind::Notes}) {
         for (const auto error : {Kind::Network, Kind::Invalid}) {
@@ -125,14 +123,14 @@ TEST(UnansweredSidePost, WhatItWasPostedToIsAskedForAtOnceAndTellsWhetherItArriv
                 auto app = posting(kind);
                 auto* ws = app.screen.workspace();
                 // Only the list is asked for: nothing goes out again.
-                const auto asked = app.update(unanswered(kind, "a", error));
+                const auto asked = app.update(unanswered_post(kind, "a", error));
                 EXPECT_EQ(asked, reload_task(app, kind, "a"));
                 EXPECT_FALSE(ws->side_busy);
                 EXPECT_EQ(ws->side_input, "  ping \n");
                 EXPECT_EQ(ws->error, Key::PostMayHaveArrived);
 
                 std::vector<Entry> entries{
-                    {kind == PanelKind::TeamChat ? "t1" : "n1", agent, "ping"}};
+                    {kind == PanelKind::TeamChat ? "t1" : "n1", test::agent, "ping"}};
                 entries.insert(entries.end(), c.reloaded.begin(), c.reloaded.end());
                 // Nothing goes out by itself either way.
                 EXPECT_EQ(app.update(reloaded(app, kind, "a", entries)), Task::none());
@@ -167,14 +165,15 @@ TEST(UnansweredSidePost, ALaterReloadSettlesItButNeverTakesWhatTheAgentWroteSinc
             SCOPED_TRACE(std::string(name(kind)) + ", " + c.name);
             auto app = posting(kind);
             auto* ws = app.screen.workspace();
-            app.update(unanswered(kind, "a"));
+            app.update(unanswered_post(kind, "a"));
             const std::string earlier = kind == PanelKind::TeamChat ? "t1" : "n1";
-            app.update(reloaded(app, kind, "a", {{earlier, agent, "ping"}}));
+            app.update(reloaded(app, kind, "a", {{earlier, test::agent, "ping"}}));
             app.update(Message::SideInput{c.input_after});
             ASSERT_EQ(ws->error, Key::PostMayHaveArrived);
 
             // The service added it after all; a live event's reload shows it.
-            app.update(reloaded(app, kind, "a", {{earlier, agent, "ping"}, {"x2", agent, "ping"}}));
+            app.update(reloaded(app, kind, "a",
+                                {{earlier, test::agent, "ping"}, {"x2", test::agent, "ping"}}));
             EXPECT_EQ(ws->side_input, c.kept);
             EXPECT_FALSE(ws->error.has_value());
             EXPECT_FALSE(ws->side_in_doubt.has_value());
@@ -185,14 +184,14 @@ TEST(UnansweredSidePost, ALaterReloadSettlesItButNeverTakesWhatTheAgentWroteSinc
 TEST(UnansweredSidePost, PostingAgainIsTheAgentsOwnAnswer) {
     auto app = posting(PanelKind::Notes);
     auto* ws = app.screen.workspace();
-    app.update(unanswered(PanelKind::Notes, "a"));
+    app.update(unanswered_post(PanelKind::Notes, "a"));
     EXPECT_EQ(app.update(Message::SubmitSide{}),
-              perform(command::PostSide{token, "a", PanelKind::Notes, "ping"}));
+              perform(command::PostSide{test::token, "a", PanelKind::Notes, "ping"}));
     EXPECT_FALSE(ws->side_in_doubt.has_value());
     app.update(Message::SidePosted{PanelKind::Notes, "a", ApiError::http(500)});
     // The first post shows up: it no longer empties what the second one left.
-    app.update(
-        reloaded(app, PanelKind::Notes, "a", {{"n1", agent, "ping"}, {"n2", agent, "ping"}}));
+    app.update(reloaded(app, PanelKind::Notes, "a",
+                        {{"n1", test::agent, "ping"}, {"n2", test::agent, "ping"}}));
     EXPECT_EQ(ws->side_input, "  ping \n");
     EXPECT_EQ(ws->error, Key::SomethingWrong);
 }
@@ -201,9 +200,9 @@ TEST(UnansweredSidePost, ListsAlreadyShowingItOrNotLoadedWhenItWent) {
     // A live event's reload brought the team message before the call ended: settled at once.
     auto app = posting(PanelKind::TeamChat);
     auto* ws = app.screen.workspace();
-    app.update(
-        reloaded(app, PanelKind::TeamChat, "a", {{"t1", agent, "ping"}, {"t2", agent, "ping"}}));
-    EXPECT_EQ(app.update(unanswered(PanelKind::TeamChat, "a")), Task::none());
+    app.update(reloaded(app, PanelKind::TeamChat, "a",
+                        {{"t1", test::agent, "ping"}, {"t2", test::agent, "ping"}}));
+    EXPECT_EQ(app.update(unanswered_post(PanelKind::TeamChat, "a")), Task::none());
     EXPECT_EQ(ws->side_input, "");
     EXPECT_FALSE(ws->error.has_value());
 
@@ -215,8 +214,8 @@ TEST(UnansweredSidePost, ListsAlreadyShowingItOrNotLoadedWhenItWent) {
     ws->panel = PanelKind::TeamChat;
     ws->side_input = "ping";
     app.update(Message::SubmitSide{});
-    app.update(unanswered(PanelKind::TeamChat, "a"));
-    app.update(reloaded(app, PanelKind::TeamChat, "a", {{"t1", agent, "ping"}}));
+    app.update(unanswered_post(PanelKind::TeamChat, "a"));
+    app.update(reloaded(app, PanelKind::TeamChat, "a", {{"t1", test::agent, "ping"}}));
     EXPECT_EQ(ws->side_input, "ping");
     EXPECT_EQ(ws->error, Key::PostMayHaveArrived);
 }
@@ -226,15 +225,15 @@ TEST(UnansweredSidePost, APostToAConversationLeftIsSettledWhenItsListShowsIt) {
     auto* ws = app.screen.workspace();
     app.update(Message::OpenConversation{"b"});
     // Its team chat is not open to be asked for.
-    EXPECT_EQ(app.update(unanswered(PanelKind::TeamChat, "a")), Task::none());
+    EXPECT_EQ(app.update(unanswered_post(PanelKind::TeamChat, "a")), Task::none());
     EXPECT_EQ(ws->error, Key::PostMayHaveArrived);
     // b's team chat with the same text by this agent is not a's.
-    app.update(reloaded(app, PanelKind::TeamChat, "b", {{"t9", agent, "ping"}}));
+    app.update(reloaded(app, PanelKind::TeamChat, "b", {{"t9", test::agent, "ping"}}));
     EXPECT_EQ(ws->error, Key::PostMayHaveArrived);
 
     app.update(Message::OpenConversation{"a"});
-    app.update(
-        reloaded(app, PanelKind::TeamChat, "a", {{"t1", agent, "ping"}, {"t2", agent, "ping"}}));
+    app.update(reloaded(app, PanelKind::TeamChat, "a",
+                        {{"t1", test::agent, "ping"}, {"t2", test::agent, "ping"}}));
     EXPECT_FALSE(ws->error.has_value());
     EXPECT_FALSE(ws->side_in_doubt.has_value());
 }
@@ -287,10 +286,10 @@ TEST(UnansweredAction, AStatusChangeOrTakeOverReloadsTheListAndTheOpenThread) {
             continue;
         }
         std::vector<Task> expected{
-            perform(command::LoadList{token, StatusFilter::All, ws->ledger.list.in_flight})};
+            perform(command::LoadList{test::token, StatusFilter::All, ws->ledger.list.in_flight})};
         if (c.still_open)
-            expected.push_back(
-                perform(command::LoadDetail{token, "a", ws->ledger.threads.at("a").in_flight}));
+            expected.push_back(perform(
+                command::LoadDetail{test::token, "a", ws->ledger.threads.at("a").in_flight}));
         EXPECT_EQ(task, batch(std::move(expected)));
     }
 }

@@ -1,18 +1,13 @@
 #include "notify/preview.hpp"
 
+#include "support/support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace bv::notify {
 namespace {
-
-std::string repeat(std::string_view piece, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
 
 TEST(Preview, JoinsWordsAndShortensByCharacters) {
     struct Case {
@@ -26,16 +21,18 @@ TEST(Preview, JoinsWordsAndShortensByCharacters) {
         {"no-break and ideographic spaces are white space", "a\u00A0\u00A0b\u3000c", "a b c"},
         {"empty", "", ""},
         {"all blank", " \n\t\u2028 ", ""},
-        {"exactly 140 characters", repeat("x", 140), repeat("x", 140)},
-        {"141 characters", repeat("x", 141), repeat("x", 139) + "\u2026"},
-        {"140 two-byte characters are not shortened", repeat("\u00FC", 140), repeat("\u00FC", 140)},
-        {"140 three-byte characters are not shortened", repeat("\u20AC", 140),
-         repeat("\u20AC", 140)},
-        {"141 three-byte characters", repeat("\u20AC", 141), repeat("\u20AC", 139) + "\u2026"},
-        {"a blank that falls on the 140th place counts", repeat("x", 139) + " y",
-         repeat("x", 139) + "\u2026"},
-        {"a blank on the 139th place is kept", repeat("x", 138) + " yy",
-         repeat("x", 138) + " \u2026"},
+        {"exactly 140 characters", test::repeat("x", 140), test::repeat("x", 140)},
+        {"141 characters", test::repeat("x", 141), test::repeat("x", 139) + "\u2026"},
+        {"140 two-byte characters are not shortened", test::repeat("\u00FC", 140),
+         test::repeat("\u00FC", 140)},
+        {"140 three-byte characters are not shortened", test::repeat("\u20AC", 140),
+         test::repeat("\u20AC", 140)},
+        {"141 three-byte characters", test::repeat("\u20AC", 141),
+         test::repeat("\u20AC", 139) + "\u2026"},
+        {"a blank that falls on the 140th place counts", test::repeat("x", 139) + " y",
+         test::repeat("x", 139) + "\u2026"},
+        {"a blank on the 139th place is kept", test::repeat("x", 138) + " yy",
+         test::repeat("x", 138) + " \u2026"},
         {"a byte that is not UTF-8 counts as one character",
          "a\xFF"
          "b",
@@ -48,9 +45,9 @@ TEST(Preview, JoinsWordsAndShortensByCharacters) {
 }
 
 TEST(Preview, AHugeTextGivesTheSameShortLine) {
-    const std::string huge = repeat("word ", 4'000'000); // 20 MB
+    const std::string huge = test::repeat("word ", 4'000'000); // 20 MB
     const auto line = preview(huge);
-    EXPECT_EQ(line, repeat("word ", 27) + "word\u2026") << "27 words and a blank are 135";
+    EXPECT_EQ(line, test::repeat("word ", 27) + "word\u2026") << "27 words and a blank are 135";
 }
 
 } // namespace

@@ -17,6 +17,14 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds dea
     return true;
 }
 
+std::string repeat(std::string_view piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
 TempDir::TempDir() {
     std::random_device rd;
     for (;;) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace bv::test {
 
@@ -12,6 +13,9 @@ namespace bv::test {
 // longer than a few milliseconds at a time.
 bool wait_until(const std::function<bool()>& done,
                 std::chrono::milliseconds deadline = std::chrono::seconds(30));
+
+// `piece` written `times` times in a row.
+std::string repeat(std::string_view piece, std::size_t times);
 
 // A fresh directory under the system's temporary directory, removed when the object goes.
 class TempDir {

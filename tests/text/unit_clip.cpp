@@ -2,19 +2,14 @@
 
 #include "text/clip.hpp"
 
+#include "support/support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace bv::text {
 namespace {
-
-std::string repeat(std::string_view piece, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
 
 TEST(Clip, CutsAtCharacterBoundaries) {
     struct Case {
@@ -27,8 +22,9 @@ TEST(Clip, CutsAtCharacterBoundaries) {
         {"shorter than the limit", "Ada", 5, "Ada"},
         {"exactly the limit", "Grace", 5, "Grace"},
         {"longer", "Lovelace", 4, "Love"},
-        {"two-byte characters count once", repeat("\u00FC", 6), 4, repeat("\u00FC", 4)},
-        {"four-byte characters count once", repeat("\U0001F600", 3), 2, repeat("\U0001F600", 2)},
+        {"two-byte characters count once", test::repeat("\u00FC", 6), 4, test::repeat("\u00FC", 4)},
+        {"four-byte characters count once", test::repeat("\U0001F600", 3), 2,
+         test::repeat("\U0001F600", 2)},
         {"a cut sequence at the end is one byte per character", "ab\xE2\x82", 3, "ab\xE2"},
         {"a stray continuation byte is one character", "\x80\x80xyz", 3, "\x80\x80x"},
         {"nothing", "abc", 0, ""},
@@ -48,7 +44,7 @@ TEST(Clip, ShortenMarksWhatWasCut) {
     const Case cases[] = {
         {"fits", "Ada", 3, "Ada"},
         {"one too many", "Adam", 3, "Ad\u2026"},
-        {"multi-byte", repeat("\u20AC", 10), 4, repeat("\u20AC", 3) + "\u2026"},
+        {"multi-byte", test::repeat("\u20AC", 10), 4, test::repeat("\u20AC", 3) + "\u2026"},
         {"limit zero", "abc", 0, ""},
     };
     for (const auto& c : cases)
@@ -65,11 +61,12 @@ TEST(Clip, NonBlankLineTrimsAndBounds) {
         {"trimmed", "  Ada \n", "Ada"},
         {"blank", " \t\u00A0\u3000", std::nullopt},
         {"empty", "", std::nullopt},
-        {"at the limit", repeat("x", line_limit), repeat("x", line_limit)},
-        {"over the limit", repeat("x", line_limit + 1), repeat("x", line_limit - 1) + "\u2026"},
-        {"blanks around a long name", "   " + repeat("y", 300) + "   ",
-         repeat("y", line_limit - 1) + "\u2026"},
-        {"blank as far as it is read", repeat(" ", 4 * line_limit) + "late", std::nullopt},
+        {"at the limit", test::repeat("x", line_limit), test::repeat("x", line_limit)},
+        {"over the limit", test::repeat("x", line_limit + 1),
+         test::repeat("x", line_limit - 1) + "\u2026"},
+        {"blanks around a long name", "   " + test::repeat("y", 300) + "   ",
+         test::repeat("y", line_limit - 1) + "\u2026"},
+        {"blank as far as it is read", test::repeat(" ", 4 * line_limit) + "late", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(non_blank_line(c.text), c.expected) << c.name;
@@ -78,7 +75,7 @@ TEST(Clip, NonBlankLineTrimsAndBounds) {
 TEST(Clip, AHugeTextGivesWhatAShortOneGives) {
     // A name of 20 MB: the result is the same as for its first few hundred characters, and it
     // points into the text's start (nothing past the limit was copied).
-    const std::string huge = repeat("Grace Hopper ", 20 * 1024 * 1024 / 13);
+    const std::string huge = test::repeat("Grace Hopper ", 20 * 1024 * 1024 / 13);
     const std::string short_one = huge.substr(0, 4 * line_limit + 10);
     EXPECT_EQ(clip(huge, line_limit), clip(short_one, line_limit));
     EXPECT_EQ(clip(huge, line_limit).data(), huge.data());

@@ -3,6 +3,8 @@
 
 #include "text/isolate.hpp"
 
+#include "support/support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,13 +13,6 @@ namespace bv::text {
 namespace {
 
 const std::string fsi = "\u2068", pdi = "\u2069", pdf = "\u202C";
-
-std::string repeat(std::string_view piece, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
 
 TEST(Isolate, WrapsTheTextAndClosesWhatItLeavesOpen) {
     const std::string not_utf8 = std::string("a\xFF\xE2\x80") + "b";
@@ -49,8 +44,8 @@ TEST(Isolate, WrapsTheTextAndClosesWhatItLeavesOpen) {
         {"a PDF that closes nothing stays", "a\u202Cb", fsi + "a\u202Cb" + pdi},
         {"a PDI that closes nothing is dropped", "abc\u2069\u202Edef",
          fsi + "abc\u202Edef" + pdf + pdi},
-        {"deeper than a renderer nests", repeat("\u202B", 130) + "x",
-         fsi + repeat("\u202B", 130) + "x" + repeat(pdf, 130) + pdi},
+        {"deeper than a renderer nests", test::repeat("\u202B", 130) + "x",
+         fsi + test::repeat("\u202B", 130) + "x" + test::repeat(pdf, 130) + pdi},
         {"a line break ends the run and starts another", "a\u202E\nb\u2067c",
          fsi + "a\u202E" + pdf + pdi + "\n" + fsi + "b\u2067c" + pdi + pdi},
         {"a paragraph separator likewise", "a\u2029b",
@@ -65,7 +60,7 @@ TEST(Isolate, WrapsTheTextAndClosesWhatItLeavesOpen) {
 TEST(Isolate, AnIsolatedTextLeavesNothingOpen) {
     // Whatever the text, the runs open after it are exactly those open before it.
     const std::string texts[] = {"\u202Egnp.exe", "\u2066\u2067\u2068", "\u202A\u2069\u202B",
-                                 repeat("\u2067\u202D", 70)};
+                                 test::repeat("\u2067\u202D", 70)};
     for (const auto& t : texts) {
         OpenRuns around;
         around.read(std::string_view("\u202E"));

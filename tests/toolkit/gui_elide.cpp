@@ -22,7 +22,7 @@ namespace {
 
 using qt::LabelWidget;
 
-LabelWidget* label_named(QWidget& host, const char* id) {
+LabelWidget* label_widget_named(QWidget& host, const char* id) {
     return host.findChild<LabelWidget*>(id);
 }
 
@@ -61,8 +61,8 @@ TEST(Elide, ALongNameStaysOnOneLineAndShowsWholeInTheTooltip) {
         host.resize(260, 200);
         host.show();
         QApplication::processEvents();
-        auto* label = label_named(host, "name");
-        auto* time = label_named(host, "time");
+        auto* label = label_widget_named(host, "name");
+        auto* time = label_widget_named(host, "time");
         auto* row = host.findChild<QAbstractButton*>("row");
         ASSERT_TRUE(label && time && row);
 
@@ -103,7 +103,7 @@ TEST(Elide, ACutFileNameKeepsItsSizeInSight) {
     host.resize(400, 100);
     host.show();
     QApplication::processEvents();
-    auto* label = label_named(host, "chip");
+    auto* label = label_widget_named(host, "chip");
     ASSERT_NE(label, nullptr);
     EXPECT_LE(label->width(), 160);
     EXPECT_TRUE(one_line(label));
@@ -170,14 +170,14 @@ TEST(Elide, AnOverrideInAnIsolatedFileNameLeavesItsSizeInPlace) {
     host.resize(420, 120);
     host.show();
     QApplication::processEvents();
-    auto* plain = label_named(host, "plain");
+    auto* plain = label_widget_named(host, "plain");
     ASSERT_NE(plain, nullptr);
     const auto reference = drawn(plain->shown(), plain->font());
     const qreal plain_two = reference.x(reference.text.indexOf(u'2'));
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* label = label_named(host, c.name);
+        auto* label = label_widget_named(host, c.name);
         ASSERT_NE(label, nullptr);
         const auto seen = drawn(label->shown(), label->font());
         const auto two = seen.text.lastIndexOf(u'2');

@@ -21,13 +21,13 @@
 namespace bv::toolkit::test {
 namespace {
 
-struct Item {
+struct ListItem {
     std::string key;
     std::string text;
     int lines = 1; // a row of several lines stands for a preview or a long message
 };
 
-Element item_view(const Item& item) {
+Element item_view(const ListItem& item) {
     std::string text = item.text;
     for (int i = 1; i < item.lines; ++i)
         text += "\nmore";
@@ -37,7 +37,7 @@ Element item_view(const Item& item) {
         .with_id("row-" + item.key);
 }
 
-std::uint64_t digest(const Item& item) {
+std::uint64_t digest(const ListItem& item) {
     return std::hash<std::string>{}(item.key + "\x1f" + item.text + "\x1f" +
                                     std::to_string(item.lines));
 }
@@ -49,7 +49,7 @@ struct Shown {
 };
 
 struct List {
-    std::vector<Item> items;
+    std::vector<ListItem> items;
     bool anchor_bottom = false;
     bool report = false; // the list sends Shown as the rows in view change
     int builds = 0;
@@ -57,10 +57,10 @@ struct List {
     Element view() {
         std::vector<Element> rows;
         rows.reserve(items.size());
-        for (const Item& item : items) {
+        for (const ListItem& item : items) {
             rows.push_back(lazy(
                                digest(item),
-                               [this](const Item& i) {
+                               [this](const ListItem& i) {
                                    ++builds;
                                    return item_view(i);
                                },
@@ -80,8 +80,8 @@ struct List {
     }
 };
 
-std::vector<Item> items(int n, int from = 0) {
-    std::vector<Item> out;
+std::vector<ListItem> items(int n, int from = 0) {
+    std::vector<ListItem> out;
     for (int i = from; i < from + n; ++i)
         out.push_back({"m" + std::to_string(i), "Message " + std::to_string(i)});
     return out;
@@ -220,7 +220,7 @@ TEST(VirtualList, ARebuildKeepsTheRowsInViewWhereTheyAreWhateverChangesAroundThe
 
     struct Case {
         const char* name;
-        std::function<void(std::vector<Item>&)> change;
+        std::function<void(std::vector<ListItem>&)> change;
     };
     const Case cases[] = {
         {"nothing changes (a keystroke elsewhere, a tick)", [](auto&) {}},
@@ -253,13 +253,13 @@ TEST(VirtualList, AtItsVeryTopItShowsRowsArrivingAboveButScrolledDownTheRowInVie
         const char* name;
         bool anchor_bottom;
         int scroll; // from the top; -1: from the end
-        std::function<void(std::vector<Item>&)> change;
+        std::function<void(std::vector<ListItem>&)> change;
         bool stays_at_top; // else the first row in view keeps its place
     };
     // Taller than the estimate, so that its measured height moves the rows below it.
-    const Item arriving{"new", "New conversation", 3};
-    auto insert_first = [&](std::vector<Item>& v) { v.insert(v.begin(), arriving); };
-    auto move_to_first = [](std::vector<Item>& v) {
+    const ListItem arriving{"new", "New conversation", 3};
+    auto insert_first = [&](std::vector<ListItem>& v) { v.insert(v.begin(), arriving); };
+    auto move_to_first = [](std::vector<ListItem>& v) {
         std::rotate(v.begin(), v.begin() + 7, v.begin() + 8);
     };
     const Case cases[] = {

@@ -32,12 +32,12 @@ std::string describe(const QString& text, const WrappedLines& laid) {
 }
 
 // A label of `content` in a column `width` wide, drawn.
-struct Shown {
+struct ShownLabel {
     QWidget host;
     qt::Renderer renderer{&host, [](Payload) {}};
     LabelWidget* label = nullptr;
 
-    Shown(const std::string& content, int width, float size = 14) {
+    ShownLabel(const std::string& content, int width, float size = 14) {
         gui_app();
         renderer.render(
             Element(Column{
@@ -65,7 +65,7 @@ TEST(Wrap, AWordThatFitsOnTheNextLineIsNotBroken) {
     for (const Case& c : cases) {
         for (int width : {90, 190, 230, 300}) {
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
-            Shown shown(c.text, width);
+            ShownLabel shown(c.text, width);
             ASSERT_NE(shown.label, nullptr);
             const QString text = shown.label->text();
             const WrappedLines laid = shown.label->lines();
@@ -95,7 +95,7 @@ TEST(Wrap, AWordThatFitsOnTheNextLineIsNotBroken) {
 TEST(Wrap, AWordWiderThanTheLineIsCutToTheLine) {
     const std::string link = "https://shop.example.com/orders/48-1173/tracking?session="
                              "7f3a9c1e5b2d4f60a8e7c3b1d9f2a6e4c8b0d1e3f5a7c9b2d4f6e8a0c2e4f6";
-    Shown shown("Tracking: " + link + " and then nothing.", 220);
+    ShownLabel shown("Tracking: " + link + " and then nothing.", 220);
     ASSERT_NE(shown.label, nullptr);
     const QString text = shown.label->text();
     const WrappedLines laid = shown.label->lines();
@@ -136,7 +136,7 @@ TEST(Wrap, ABreakInsideAWordKeepsCharactersWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Shown shown(c.text, 90);
+        ShownLabel shown(c.text, 90);
         ASSERT_NE(shown.label, nullptr);
         const QString text = shown.label->text();
         const WrappedLines laid = shown.label->lines();
@@ -165,7 +165,7 @@ TEST(Wrap, TheLeastWidthIsTheLongestWordUpToTenEms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Shown shown(c.text, 600);
+        ShownLabel shown(c.text, 600);
         ASSERT_NE(shown.label, nullptr);
         const QFontMetricsF metrics(shown.label->font());
         const qreal word = metrics.horizontalAdvance(c.longest);

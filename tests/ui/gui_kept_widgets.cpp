@@ -32,10 +32,6 @@
 namespace bv::ui {
 namespace {
 
-QApplication& app() {
-    return bv::test::offscreen_application();
-}
-
 files::Outgoing picked(std::string name) {
     return files::Outgoing{.name = std::move(name),
                            .mime = "application/pdf",
@@ -80,7 +76,7 @@ TEST(KeptWidgets, TheComposerKeepsTheFocusWhenTheRowsAboveItComeAndGo) {
          },
          [](Workspace& ws) { ws.pending_files = {picked("label.pdf")}; }},
     };
-    app();
+    bv::test::offscreen_application();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto before = test::busy_inbox();
@@ -114,7 +110,7 @@ TEST(KeptWidgets, TheComposerKeepsTheFocusWhenTheRowsAboveItComeAndGo) {
 // Switching the side panel between team chat and notes shows the other list from its end, as
 // when the panel opens, wherever the agent had scrolled the first one.
 TEST(KeptWidgets, TheOtherSidePanelOpensAtItsLastEntry) {
-    app();
+    bv::test::offscreen_application();
     auto ws = test::busy_inbox();
     ws.team_messages->clear();
     ws.detail->internal_notes.clear();
@@ -169,7 +165,7 @@ TEST(KeptWidgets, TheOtherSidePanelOpensAtItsLastEntry) {
 // A new draft (the visitor wrote again) shows from its first line, wherever the agent had
 // scrolled the long draft before it.
 TEST(KeptWidgets, ANewDraftShowsFromItsStart) {
-    app();
+    bv::test::offscreen_application();
     auto long_draft = [](const std::string& for_id) {
         std::string text;
         for (int i = 0; i < 30; ++i)

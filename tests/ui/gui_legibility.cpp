@@ -37,17 +37,13 @@ namespace {
 using toolkit::Color;
 using toolkit::Element;
 
-QApplication& app() {
-    return bv::test::offscreen_application();
-}
-
 Color color_of(QRgb rgb) {
     return {qRed(rgb) / 255.0f, qGreen(rgb) / 255.0f, qBlue(rgb) / 255.0f, 1};
 }
 
 // A tree drawn in a window of the theme's background.
 struct Drawn {
-    bool ready = (app(), true);
+    bool ready = (bv::test::offscreen_application(), true);
     std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
     std::unique_ptr<toolkit::qt::Renderer> renderer;
 

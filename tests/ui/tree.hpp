@@ -2,6 +2,7 @@
 // Walking element trees in view tests.
 
 #include "toolkit/element.hpp"
+#include "ui/theme.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -10,6 +11,11 @@
 #include <vector>
 
 namespace bv::ui::test {
+
+// The light theme, in which the tests read the styles that the views attach.
+inline const toolkit::Theme& light() {
+    return theme(false);
+}
 
 // Calls `visit` for `element` and every element below it, parents first. A lazy element is
 // visited as what it builds, which lives only for the call: unless `build_lazy` is false, when

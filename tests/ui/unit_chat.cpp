@@ -21,8 +21,6 @@ using test::has_text;
 using toolkit::Element;
 using toolkit::Payload;
 
-const Theme& light = theme(false);
-
 Element pane(const std::function<void(Workspace&)>& change, Lang lang = Lang::English) {
     auto ws = test::busy_inbox();
     change(ws);
@@ -168,9 +166,9 @@ TEST(ChatHeader, StatusChipAndActions) {
             if (all[i].on_press) sends.push_back(*all[i].on_press);
             // Only "Take over" is primary.
             const bool primary = all[i].label == "Take over";
-            EXPECT_EQ(all[i].style(light, toolkit::ButtonStatus::Hovered),
-                      primary ? primary_button(light, toolkit::ButtonStatus::Hovered)
-                              : quiet_button(light, toolkit::ButtonStatus::Hovered))
+            EXPECT_EQ(all[i].style(test::light(), toolkit::ButtonStatus::Hovered),
+                      primary ? primary_button(test::light(), toolkit::ButtonStatus::Hovered)
+                              : quiet_button(test::light(), toolkit::ButtonStatus::Hovered))
                 << all[i].label;
         }
         EXPECT_EQ(labels, c.actions);
@@ -204,10 +202,10 @@ TEST(ChatHeader, PanelToggles) {
         ASSERT_TRUE(team && notes);
         EXPECT_EQ(team->on_press, Payload(Message{Message::TogglePanel{PanelKind::TeamChat}}));
         EXPECT_EQ(notes->on_press, Payload(Message{Message::TogglePanel{PanelKind::Notes}}));
-        const auto set = primary_button(light, toolkit::ButtonStatus::Active);
-        EXPECT_EQ(team->style(light, toolkit::ButtonStatus::Active) == set,
+        const auto set = primary_button(test::light(), toolkit::ButtonStatus::Active);
+        EXPECT_EQ(team->style(test::light(), toolkit::ButtonStatus::Active) == set,
                   c.open == PanelKind::TeamChat);
-        EXPECT_EQ(notes->style(light, toolkit::ButtonStatus::Active) == set,
+        EXPECT_EQ(notes->style(test::light(), toolkit::ButtonStatus::Active) == set,
                   c.open == PanelKind::Notes);
     }
 }
@@ -261,7 +259,7 @@ TEST(Bubble, LabelAndSideBySender) {
         std::optional<toolkit::ContainerStyle> look;
         test::walk(e, [&](const Element& inner) {
             const auto* b = std::get_if<toolkit::Container>(&inner.node);
-            if (b && b->max_width == 560.0f && b->style && !look) look = b->style(light);
+            if (b && b->max_width == 560.0f && b->style && !look) look = b->style(test::light());
         });
         ASSERT_TRUE(look);
         EXPECT_EQ(look->border.radius.bottom_right == 6, c.right);
@@ -449,8 +447,8 @@ TEST(DraftBanner, ShownForTheOfferedDraftWithItsButtons) {
         ASSERT_TRUE(hide && use);
         EXPECT_EQ(hide->on_press, Payload(Message{Message::HideDraft{}}));
         EXPECT_EQ(use->on_press, Payload(Message{Message::UseDraft{}}));
-        EXPECT_EQ(use->style(light, toolkit::ButtonStatus::Active),
-                  primary_button(light, toolkit::ButtonStatus::Active));
+        EXPECT_EQ(use->style(test::light(), toolkit::ButtonStatus::Active),
+                  primary_button(test::light(), toolkit::ButtonStatus::Active));
     }
 }
 

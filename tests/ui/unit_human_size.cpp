@@ -11,12 +11,12 @@
 namespace bv::ui {
 namespace {
 
-struct Case {
+struct SizeCase {
     std::uint64_t bytes;
     const char* want;
 };
 
-constexpr Case cases[] = {
+constexpr SizeCase size_cases[] = {
     {0, "0 B"},
     {1, "1 B"},
     {1023, "1023 B"},
@@ -40,7 +40,7 @@ constexpr Case cases[] = {
 };
 
 TEST(HumanSize, StepsAndRounding) {
-    for (const auto& c : cases)
+    for (const auto& c : size_cases)
         EXPECT_EQ(human_size(c.bytes), c.want) << c.bytes;
 }
 

@@ -45,7 +45,7 @@ std::vector<std::string> contents(const Element& root) {
     return out;
 }
 
-struct Case {
+struct IsolateCase {
     const char* name;
     std::string text;    // as the service or the file system gives it
     std::string shown;   // what the element holds
@@ -53,15 +53,24 @@ struct Case {
     std::string file;    // the same, as a file's name: without embeddings, overrides, isolates
 };
 
-std::vector<Case> cases() {
+std::vector<IsolateCase> isolate_cases() {
     const std::string long_name = "\u202E" + std::string(300, 'a');
-    std::vector<Case> out = {
+    std::vector<IsolateCase> out = {
         {"plain", "Ada", fsi + "Ada" + pdi, {}, {}},
-        {"an override", "\u202Egnp.exe", fsi + "\u202Egnp.exe" + pdf + pdi, {},
+        {"an override",
+         "\u202Egnp.exe",
+         fsi + "\u202Egnp.exe" + pdf + pdi,
+         {},
          fsi + "gnp.exe" + pdi},
-        {"a left-to-right override", "\u202Dexe.png", fsi + "\u202Dexe.png" + pdf + pdi, {},
+        {"a left-to-right override",
+         "\u202Dexe.png",
+         fsi + "\u202Dexe.png" + pdf + pdi,
+         {},
          fsi + "exe.png" + pdi},
-        {"open isolates", "\u2066a\u2067b", fsi + "\u2066a\u2067b" + pdi + pdi + pdi, {},
+        {"open isolates",
+         "\u2066a\u2067b",
+         fsi + "\u2066a\u2067b" + pdi + pdi + pdi,
+         {},
          fsi + "ab" + pdi},
         {"an open embedding", "\u202Bx", fsi + "\u202Bx" + pdf + pdi, {}, fsi + "x" + pdi},
         {"a right-to-left mark", "\u200Fgnp.exe", fsi + "\u200Fgnp.exe" + pdi, {}, {}},
@@ -73,7 +82,10 @@ std::vector<Case> cases() {
         {"cut to a line", long_name, fsi + "\u202E" + std::string(198, 'a') + "\u2026" + pdf + pdi,
          fsi + "\u202E" + std::string(138, 'a') + "\u2026" + pdf + pdi,
          fsi + std::string(199, 'a') + "\u2026" + pdi},
-        {"only direction controls", "\u202E\u2066", fsi + "\u202E\u2066" + pdi + pdf + pdi, {},
+        {"only direction controls",
+         "\u202E\u2066",
+         fsi + "\u202E\u2066" + pdi + pdf + pdi,
+         {},
          fsi + "file" + pdi},
     };
     for (auto& c : out) {
@@ -91,7 +103,7 @@ TEST(IsolatedTexts, TheConversationRow) {
     };
     const auto plain = contents(row_of("Ada"));
     ASSERT_EQ(plain.size(), 5u); // name, time, unread count, preview, site
-    for (const auto& c : cases()) {
+    for (const auto& c : isolate_cases()) {
         SCOPED_TRACE(c.name);
         const auto shown = contents(row_of(c.text));
         ASSERT_EQ(shown.size(), plain.size());
@@ -105,7 +117,7 @@ TEST(IsolatedTexts, TheConversationRow) {
 
 TEST(IsolatedTexts, TheAttachmentChipKeepsItsSizeOutsideTheName) {
     const std::string size = " \u00B7 2 KB";
-    for (const auto& c : cases()) {
+    for (const auto& c : isolate_cases()) {
         SCOPED_TRACE(c.name);
         const auto texts = raw_texts(attachment(test::attachment("a9", c.text, 2048), {}));
         ASSERT_EQ(texts.size(), 1u);
@@ -122,7 +134,7 @@ TEST(IsolatedTexts, TheAttachmentChipKeepsItsSizeOutsideTheName) {
 
 TEST(IsolatedTexts, ThePendingFileChip) {
     const std::string end = " \u00B7 2 KB  \u00D7";
-    for (const auto& c : cases()) {
+    for (const auto& c : isolate_cases()) {
         SCOPED_TRACE(c.name);
         auto ws = test::busy_inbox();
         ws.pending_files.push_back(
@@ -142,7 +154,7 @@ TEST(IsolatedTexts, ThePendingFileChip) {
 }
 
 TEST(IsolatedTexts, TheThreadHeader) {
-    for (const auto& c : cases()) {
+    for (const auto& c : isolate_cases()) {
         SCOPED_TRACE(c.name);
         auto ws = test::busy_inbox();
         auto& d = *ws.detail;
@@ -160,7 +172,7 @@ TEST(IsolatedTexts, TheThreadHeader) {
 }
 
 TEST(IsolatedTexts, SendersAndAuthors) {
-    for (const auto& c : cases()) {
+    for (const auto& c : isolate_cases()) {
         SCOPED_TRACE(c.name);
         auto ws = test::busy_inbox();
         ws.session.user.name = c.text;

@@ -26,8 +26,6 @@ using test::has_text;
 using toolkit::Element;
 using toolkit::Payload;
 
-const Theme& light = theme(false);
-
 TEST(Sidebar, HeaderShowsTheAgentAndTheLiveChannel) {
     struct Case {
         const char* name;
@@ -60,7 +58,7 @@ TEST(Sidebar, HeaderShowsTheAgentAndTheLiveChannel) {
         test::walk(bar, [&](const Element& e) {
             const auto* box = std::get_if<toolkit::Container>(&e.node);
             if (!dot && box && box->width == toolkit::Length::fixed(8) && box->style)
-                dot = box->style(light).background;
+                dot = box->style(test::light()).background;
         });
         EXPECT_EQ(dot, c.dot);
     }
@@ -85,9 +83,9 @@ TEST(Sidebar, FiltersShowEveryCountAndMarkTheChosenTab) {
         const auto b = test::button(bar, c.label);
         ASSERT_TRUE(b);
         EXPECT_EQ(b->on_press, Payload(Message{Message::SetFilter{c.filter}}));
-        const auto look = b->style(light, toolkit::ButtonStatus::Active);
-        const auto want = c.chosen ? primary_button(light, toolkit::ButtonStatus::Active)
-                                   : quiet_button(light, toolkit::ButtonStatus::Active);
+        const auto look = b->style(test::light(), toolkit::ButtonStatus::Active);
+        const auto want = c.chosen ? primary_button(test::light(), toolkit::ButtonStatus::Active)
+                                   : quiet_button(test::light(), toolkit::ButtonStatus::Active);
         EXPECT_EQ(look, want);
     }
 }
@@ -251,7 +249,7 @@ TEST(ConversationRow, BadgePresenceAndSelection) {
         const auto& button = test::as<toolkit::Button>(row);
         EXPECT_EQ(button.on_press, Payload(Message{Message::OpenConversation{"c7"}}));
         EXPECT_EQ(row.key, "c7");
-        EXPECT_EQ(button.style(light, toolkit::ButtonStatus::Active).background.has_value(),
+        EXPECT_EQ(button.style(test::light(), toolkit::ButtonStatus::Active).background.has_value(),
                   c.selected);
         EXPECT_TRUE(has_text(row, c.with_visitor ? "Lin" : "Visitor"));
         EXPECT_EQ(has_text(row, std::to_string(c.unread)), c.unread > 0);
@@ -260,7 +258,7 @@ TEST(ConversationRow, BadgePresenceAndSelection) {
         const auto& line = test::as<toolkit::Row>(column.children.front());
         ASSERT_FALSE(line.children.empty());
         const auto& dot = test::as<toolkit::Container>(line.children.front());
-        EXPECT_EQ(dot.style(light).background, c.online ? online_green : offline_grey);
+        EXPECT_EQ(dot.style(test::light()).background, c.online ? online_green : offline_grey);
     }
 }
 
