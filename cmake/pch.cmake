@@ -8,7 +8,7 @@
 # optimisation and debug-info options, given to the tests' owners), so each set is made with the
 # least its users share: the plain set with no define, the Qt set with the defines of Qt6::Core
 # alone. CMake adds -Winvalid-pch: a set that cannot be used is a warning, an error under
-# BRAMBLEVIEW_WERROR. The programs' own files (main.cpp, the benchmarks) compile without them.
+# BRAMBLEVIEW_WERROR. The program's own main.cpp compiles without them.
 
 option(BRAMBLEVIEW_PCH "Compile with precompiled headers" ON)
 
@@ -119,6 +119,9 @@ function(bv_use_precompiled_headers)
     endif()
     get_target_property(dir ${target} SOURCE_DIR)
     if(dir MATCHES "^${PROJECT_SOURCE_DIR}/src/" AND type STREQUAL "STATIC_LIBRARY")
+      set(owner bv_pch)
+    elseif(dir MATCHES "^${PROJECT_SOURCE_DIR}/bench(/|$)")
+      # The benchmarks are compiled like the libraries they measure, so they share their sets.
       set(owner bv_pch)
     elseif(dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)" AND BRAMBLEVIEW_TESTS)
       # The tests' sets are made with GoogleTest's defines; a helper program of one file that
