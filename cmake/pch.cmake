@@ -15,8 +15,11 @@ option(BRAMBLEVIEW_PCH "Compile with precompiled headers" ON)
 set(BV_PCH_STD
     <algorithm> <array> <atomic> <chrono> <condition_variable> <cstddef> <cstdint> <cstring>
     <deque> <expected> <filesystem> <functional> <map> <memory> <mutex> <optional> <set> <span>
-    <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>
-    <nlohmann/json.hpp>)
+    <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
+# nlohmann/json, in the sets of the targets that read or write JSON. Each file that includes it
+# pays more than a second for the templates its inline functions use, precompiled or not, so the
+# other libraries' set leaves it out (api/json_value.hpp keeps it out of the records).
+set(BV_PCH_JSON <nlohmann/json.hpp>)
 # The Qt classes that many files use; each pulls in most of its module's common headers.
 set(BV_PCH_QT
     <QApplication> <QWidget> <QLabel> <QLineEdit> <QTextEdit> <QAbstractButton> <QCheckBox>
@@ -36,13 +39,17 @@ set(BV_PCH_ANCHOR ${CMAKE_CURRENT_LIST_DIR}/pch_anchor.cpp)
 # The owners' one source is empty. It must not skip the set: an owner none of whose sources uses
 # its set gets no rule to make it, and a fresh build tree then cannot be configured.
 
-# bv_pch_owner(<name> [QT] [BOOST] [TEST]): the target that makes one set.
+# bv_pch_owner(<name> [JSON] [QT] [BOOST] [TEST]): the target that makes one set. The Asio and
+# the tests' sets always hold nlohmann/json.
 function(bv_pch_owner name)
-  cmake_parse_arguments(P "QT;BOOST;TEST" "" "" ${ARGN})
+  cmake_parse_arguments(P "JSON;QT;BOOST;TEST" "" "" ${ARGN})
   add_library(${name} STATIC ${BV_PCH_ANCHOR})
   target_compile_options(${name} PRIVATE -fPIC)
   set(headers ${BV_PCH_STD})
-  target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json)
+  if(P_JSON OR P_BOOST OR P_TEST)
+    target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json)
+    list(APPEND headers ${BV_PCH_JSON})
+  endif()
   if(P_QT)
     # Qt6::Core's defines only: the other modules' headers come by their include paths.
     target_link_libraries(${name} PRIVATE Qt6::Core)
@@ -105,6 +112,7 @@ function(bv_use_precompiled_headers)
     return()
   endif()
   bv_pch_owner(bv_pch)
+  bv_pch_owner(bv_pch_json JSON)
   bv_pch_owner(bv_pch_qt QT)
   bv_pch_owner(bv_pch_boost BOOST)
   if(BRAMBLEVIEW_TESTS)

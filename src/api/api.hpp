@@ -5,7 +5,6 @@
 
 #include "api/error.hpp"
 #include "api/kinds.hpp"
-#include "api/reader.hpp"
 #include "api/records.hpp"
 #include "files/outgoing.hpp"
 
@@ -68,7 +67,8 @@ public:
 
     const std::string& base_url() const { return base_url_; }
 
-    // The one request path: sends once, maps the status, reads the envelope's data as T.
+    // The one request path: sends once, maps the status, reads the envelope's data as T
+    // (defined in sending.hpp, for the files that make calls).
     template <class T>
     Result<T> send(Request request) const;
 
@@ -107,32 +107,13 @@ public:
 private:
     // Builds an endpoint's request with `build` and sends it. Without the memory to build it (its
     // URL, its body) nothing is sent and the call ends in Network, like any request that could
-    // not be built; the exception never leaves the call.
+    // not be built; the exception never leaves the call. Defined in sending.hpp.
     template <class T, class Build>
     Result<T> call(Build&& build) const;
 
     std::shared_ptr<Client> client_;
     std::string base_url_;
 };
-
-template <class T>
-Result<T> Api::send(Request request) const {
-    auto body = exchange(std::move(request));
-    if (!body) return std::unexpected(body.error());
-    if (auto data = read_payload<T>(*body)) return std::move(*data);
-    return std::unexpected(ApiError::of(ApiError::Kind::Invalid));
-}
-
-template <class T, class Build>
-Result<T> Api::call(Build&& build) const {
-    std::optional<Request> request;
-    try {
-        request.emplace(build());
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(ApiError::of(ApiError::Kind::Network));
-    }
-    return send<T>(std::move(*request));
-}
 
 // The conversation id with everything but ASCII letters, digits, "_" and "-" removed.
 std::string path_segment(std::string_view id);

@@ -1,6 +1,7 @@
 #include "api/api.hpp"
 
 #include "api/http_json.hpp"
+#include "api/sending.hpp"
 
 namespace bv::api {
 

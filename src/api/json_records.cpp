@@ -124,7 +124,9 @@ void read_fields(Fields& f, ConversationDetail& r) {
     f.optional("visitor", r.visitor);
     f.optional("assignedAgent", r.assigned_agent);
     f.lenient("messages", r.messages);
-    f.optional("metadata", r.metadata);
+    std::optional<nlohmann::json> metadata;
+    f.optional("metadata", metadata);
+    if (metadata) r.metadata = std::move(*metadata);
     f.lenient("internalNotes", r.internal_notes);
     // Read by the same rules as the answer itself, so the text inside costs what the same
     // metadata sent as an object costs.

@@ -2,8 +2,8 @@
 // The service's records, read from its JSON answers (see reader.hpp for the rules).
 
 #include "api/held.hpp"
+#include "api/json_value.hpp"
 
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -160,12 +160,12 @@ struct ConversationDetail {
     std::optional<Visitor> visitor;
     std::optional<AgentRef> assigned_agent;
     std::vector<Message> messages;
-    std::optional<nlohmann::json> metadata; // kept untyped, as sent
+    JsonValue metadata; // kept untyped, as sent
     std::vector<Note> internal_notes;       // "internalNotes"
     // Some services store the metadata as JSON text inside a JSON string. That text, parsed where
     // the detail is read (on a worker), so that the window, which looks into the metadata on
     // every rebuild, never parses it; none when `metadata` is no string or its text is no JSON.
-    std::optional<nlohmann::json> metadata_from_text;
+    JsonValue metadata_from_text;
     friend bool operator==(const ConversationDetail&, const ConversationDetail&) = default;
 };
 

@@ -1,6 +1,7 @@
 #include "api/api.hpp"
 
 #include "api/http_json.hpp"
+#include "api/sending.hpp"
 #include "text/ascii.hpp"
 
 namespace bv::api {

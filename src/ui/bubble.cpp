@@ -11,6 +11,7 @@
 #include "ui/shown.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace bv::ui {
 

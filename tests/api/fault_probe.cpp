@@ -27,6 +27,7 @@
 
 #include "api/api.hpp"
 #include "api/secret.hpp"
+#include "api/sending.hpp"
 
 #include <malloc.h>
 #include <sys/resource.h>
