@@ -285,10 +285,17 @@ struct Message {
 
     Value value;
 
-    Message() : value(Noop{}) {}
+    Message();
     template <class T>
     requires detail::is_alternative<T, Value> Message(T variant)
-        : value(std::move(variant)) {} // NOLINT: every variant is a Message
+        : value(std::in_place_type<T>, std::move(variant)) {} // NOLINT: every variant is one
+    // Defined in message.cpp: copying, moving, destroying and comparing the variant instantiate
+    // every alternative's members, which is done once there instead of in every file.
+    Message(const Message&);
+    Message(Message&&) noexcept;
+    Message& operator=(const Message&);
+    Message& operator=(Message&&) noexcept;
+    ~Message();
 
     // The variant's position in the table, 0 to 44.
     std::size_t tag() const { return value.index(); }
@@ -301,7 +308,7 @@ struct Message {
         return std::get_if<T>(&value);
     }
 
-    friend bool operator==(const Message&, const Message&) = default;
+    friend bool operator==(const Message&, const Message&);
 };
 
 static_assert(std::variant_size_v<Message::Value> == 45);
@@ -311,7 +318,7 @@ static_assert(std::variant_size_v<Message::Value> == 45);
 struct SessionAnswer {
     std::string token;
     Message message;
-    friend bool operator==(const SessionAnswer&, const SessionAnswer&) = default;
+    friend bool operator==(const SessionAnswer&, const SessionAnswer&);
 };
 
 } // namespace bv
