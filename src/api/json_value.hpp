@@ -31,8 +31,13 @@ public:
     nlohmann::json* operator->() { return value_.get(); }
     const nlohmann::json* operator->() const { return value_.get(); }
 
-    // Also compares with std::optional<nlohmann::json>, through the optional's own operator.
     friend bool operator==(const JsonValue& a, const JsonValue& b);
+    // Compares with std::optional<nlohmann::json> as two optionals compare: empty equals nullopt.
+    // (The optional's own operator would find an empty value unequal to nullopt.)
+    template <class T>
+    friend bool operator==(const JsonValue& a, const std::optional<T>& b) {
+        return a.has_value() == b.has_value() && (!b || *a == *b);
+    }
 
 private:
     std::unique_ptr<nlohmann::json> value_;
