@@ -17,6 +17,12 @@ std::size_t char_boundary(const std::string& text, std::size_t offset) {
 
 } // namespace
 
+Element::Element(const Element& other) = default;
+Element::Element(Element&& other) noexcept = default;
+Element& Element::operator=(const Element& other) = default;
+Element& Element::operator=(Element&& other) noexcept = default;
+Element::~Element() = default;
+
 EditorContent perform(EditorContent content, const EditorAction& action) {
     if (action.is_edit()) content.text = action.text;
     // Offsets come from the widget, but an action may also be replayed on newer contents: clamp

@@ -307,6 +307,13 @@ struct Element {
     requires(!std::is_same_v<std::remove_cvref_t<N>, Element> && std::is_constructible_v<Node, N>)
         Element(N&& n)
         : node(std::forward<N>(n)) {} // NOLINT(google-explicit-constructor)
+    // Defined in element.cpp: each is a visit over every kind of node, done once there instead of
+    // in every file that builds or keeps elements.
+    Element(const Element& other);
+    Element(Element&& other) noexcept;
+    Element& operator=(const Element& other);
+    Element& operator=(Element&& other) noexcept;
+    ~Element();
 
     Element&& with_key(std::string k) && {
         key = std::move(k);

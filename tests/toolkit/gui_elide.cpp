@@ -204,8 +204,7 @@ TEST(Elide, AnOverrideInAnIsolatedFileNameLeavesItsSizeInPlace) {
     EXPECT_LT(open.x(open.text.indexOf(u'2')), plain_two - 20);
 
     std::filesystem::create_directories(BV_SCREENSHOT_DIR);
-    host.grab().save(
-        QString::fromStdString(std::string(BV_SCREENSHOT_DIR) + "/isolated-file-names.png"));
+    host.grab().save(QStringLiteral(BV_SCREENSHOT_DIR "/isolated-file-names.png"));
 }
 
 } // namespace
