@@ -7,20 +7,22 @@
 #include "toolkit/payload.hpp"
 #include "toolkit/task.hpp"
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace bv {
 
-// Work for the effect runner.
-inline toolkit::Task perform(Command command) {
-    return toolkit::Task::perform(toolkit::Payload(std::move(command)));
-}
+// Work for the effect runner. Defined in tasks.cpp for the command and each of its kinds, so that
+// a file asking for a command builds only the kind's own struct, not the command variant (whose
+// copy, comparison and destruction visit every kind).
+toolkit::Task perform(Command command);
+template <class Kind>
+requires(!std::is_same_v<Kind, Command>)
+toolkit::Task perform(Kind command);
 
 // A message delivered at once.
-inline toolkit::Task deliver(Message message) {
-    return toolkit::Task::done(toolkit::Payload(std::move(message)));
-}
+toolkit::Task deliver(Message message);
 
 inline toolkit::Task act(toolkit::Action::Kind kind) {
     return toolkit::Task::act(toolkit::Action{.kind = kind, .text = {}, .on_appearance = nullptr});
