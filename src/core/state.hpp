@@ -144,7 +144,15 @@ struct Workspace {
     StatusFilter filter = StatusFilter::All;
     std::optional<i18n::Key> error; // the inbox's error line
 
-    friend bool operator==(const Workspace&, const Workspace&) = default;
+    // Defined in state.cpp: each goes through every member above, done once there instead of in
+    // every file that holds or compares an inbox.
+    Workspace();
+    Workspace(const Workspace& other);
+    Workspace(Workspace&& other) noexcept;
+    Workspace& operator=(const Workspace& other);
+    Workspace& operator=(Workspace&& other) noexcept;
+    ~Workspace();
+    friend bool operator==(const Workspace&, const Workspace&);
 };
 
 // The current screen.
@@ -157,12 +165,10 @@ struct Screen {
 
     std::variant<Starting, Login, Workspace> value;
 
-    static Screen starting() { return {Starting{}}; }
+    static Screen starting();
     // A fresh card: empty e-mail and password, not busy, with the given error.
-    static Screen sign_in(std::optional<i18n::Key> error = std::nullopt) {
-        return {bv::Login{.email = {}, .password = {}, .busy = false, .error = error}};
-    }
-    static Screen inbox(bv::Workspace ws) { return {Workspace(std::move(ws))}; }
+    static Screen sign_in(std::optional<i18n::Key> error = std::nullopt);
+    static Screen inbox(bv::Workspace ws);
 
     bool is_starting() const { return std::holds_alternative<Starting>(value); }
     bv::Login* login() { return std::get_if<bv::Login>(&value); }
@@ -175,7 +181,7 @@ struct Screen {
         const auto* box = std::get_if<Workspace>(&value);
         return box ? &**box : nullptr;
     }
-    friend bool operator==(const Screen&, const Screen&) = default;
+    friend bool operator==(const Screen&, const Screen&);
 };
 
 struct Message;
