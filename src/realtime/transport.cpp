@@ -1,6 +1,8 @@
 #include "realtime/transport.hpp"
 
+#include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -25,7 +27,80 @@ using boost::system::error_code;
 constexpr auto with_error = net::as_tuple(net::use_awaitable);
 constexpr std::size_t read_piece = 64u << 10;
 
-using WebSocket = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+using IoHandler = net::any_completion_handler<void(error_code, std::size_t)>;
+using DoneHandler = net::any_completion_handler<void(error_code)>;
+
+// The TLS stream as the WebSocket's next layer, behind handlers of one type. Every operation of
+// the WebSocket (a read, a write, a control frame, the HTTP upgrade, the closing handshake) hands
+// its next layer a handler type of its own, and the TLS and TCP operations below were compiled
+// again for each of them: most of this file's compile time. Erased here, they are compiled once.
+// The TLS stream reads into the first non-empty buffer only, so a read passes just that one; a
+// write passes its whole list, which the TLS stream joins into one record as before.
+class TlsLayer {
+public:
+    using executor_type = TlsStream::executor_type;
+
+    TlsLayer(net::io_context& io, ssl::context& tls) : tls_(io, tls) {}
+
+    executor_type get_executor() noexcept { return tls_.get_executor(); }
+    TlsStream& next_layer() noexcept { return tls_; }
+
+    template <class MutableBuffers, class Token>
+    auto async_read_some(const MutableBuffers& buffers, Token&& token) {
+        return net::async_initiate<Token, void(error_code, std::size_t)>(
+            [this](auto handler, const MutableBuffers& into) {
+                net::mutable_buffer first;
+                for (auto it = net::buffer_sequence_begin(into);
+                     it != net::buffer_sequence_end(into) && first.size() == 0; ++it)
+                    first = *it;
+                start_read(first, IoHandler(std::move(handler)));
+            },
+            token, buffers);
+    }
+
+    template <class ConstBuffers, class Token>
+    auto async_write_some(const ConstBuffers& buffers, Token&& token) {
+        return net::async_initiate<Token, void(error_code, std::size_t)>(
+            [this](auto handler, const ConstBuffers& from) {
+                // One write at a time, so the list is reused.
+                writing_.assign(net::buffer_sequence_begin(from), net::buffer_sequence_end(from));
+                start_write(IoHandler(std::move(handler)));
+            },
+            token, buffers);
+    }
+
+    void start_teardown(beast::role_type role, DoneHandler handler) {
+        beast::async_teardown(role, tls_, on_stream(std::move(handler)));
+    }
+
+private:
+    // The layers below post to their handler's executor, which an erased handler's executor
+    // cannot do in this Boost; they get the stream's, which runs on the same I/O context.
+    template <class Handler>
+    net::executor_binder<Handler, executor_type> on_stream(Handler handler) {
+        return net::bind_executor(get_executor(), std::move(handler));
+    }
+
+    void start_read(net::mutable_buffer into, IoHandler handler) {
+        tls_.async_read_some(into, on_stream(std::move(handler)));
+    }
+
+    void start_write(IoHandler handler) {
+        tls_.async_write_some(writing_, on_stream(std::move(handler)));
+    }
+
+    TlsStream tls_;
+    std::vector<net::const_buffer> writing_;
+};
+
+// The WebSocket's closing handshake ends with this: TLS's shutdown, then TCP's.
+template <class Handler>
+void async_teardown(beast::role_type role, TlsLayer& layer, Handler&& handler) {
+    layer.start_teardown(role, DoneHandler(std::forward<Handler>(handler)));
+}
+
+using WebSocket = websocket::stream<TlsLayer>;
 
 std::string describe(std::string_view step, const error_code& ec) {
     return std::string(step) + ": " + ec.message();
@@ -71,7 +146,7 @@ Transport::open(const Origin& origin, std::string_view target, const Headers& he
     if (connect_ec) co_return std::unexpected(describe("connect", connect_ec));
 
     // SNI is for host names only; IP addresses are checked against the certificate's IP entries.
-    auto& tls = ws.next_layer();
+    auto& tls = ws.next_layer().next_layer();
     if (!origin.ip_literal && !SSL_set_tlsext_host_name(tls.native_handle(), origin.host.c_str()))
         co_return std::unexpected("TLS: the host name cannot be sent");
     tls.set_verify_callback(ssl::host_name_verification(origin.host));
