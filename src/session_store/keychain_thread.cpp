@@ -1,5 +1,6 @@
 #include "session_store/keychain_thread.hpp"
 
+#include "session_store/qt_text.hpp"
 #include "session_store/session_store.hpp"
 
 #include <QCoreApplication>
@@ -63,30 +64,26 @@ KeychainThread& keychain_thread() {
     return instance;
 }
 
-QString qt(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 // Starts the job on the keychain thread; `done` receives the outcome there.
 void start_job(JobKind kind, const QByteArray& secret,
                std::promise<std::expected<std::string, JobError>> done) {
     QKeychain::Job* job = nullptr;
     switch (kind) {
     case JobKind::Read:
-        job = new QKeychain::ReadPasswordJob(qt(service));
+        job = new QKeychain::ReadPasswordJob(to_qstring(service));
         break;
     case JobKind::Write: {
-        auto* write = new QKeychain::WritePasswordJob(qt(service));
+        auto* write = new QKeychain::WritePasswordJob(to_qstring(service));
         // Stored as text, so the item holds the token's UTF-8 bytes as they are.
         write->setTextData(QString::fromUtf8(secret));
         job = write;
         break;
     }
     case JobKind::Remove:
-        job = new QKeychain::DeletePasswordJob(qt(service));
+        job = new QKeychain::DeletePasswordJob(to_qstring(service));
         break;
     }
-    job->setKey(qt(account));
+    job->setKey(to_qstring(account));
     // Without a keychain the token is not kept at all rather than written to a plain file.
     job->setInsecureFallback(false);
     job->setAutoDelete(true);

@@ -1,5 +1,6 @@
 #include "session_store/secret_service.hpp"
 
+#include "session_store/qt_text.hpp"
 #include "session_store/session_store.hpp"
 
 #include <QDBusArgument>
@@ -14,17 +15,13 @@ namespace bv::session_store::detail {
 
 namespace {
 
-QString qt(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 // The attributes QtKeychain gives the item in the Secret Service (its "org.qt.keychain"
 // schema): the account as "user", the service as "server".
 QDBusArgument item_attributes() {
     QDBusArgument attributes;
     attributes.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
-    for (const auto& [name, value] : {std::pair{QStringLiteral("user"), qt(account)},
-                                      std::pair{QStringLiteral("server"), qt(service)}}) {
+    for (const auto& [name, value] : {std::pair{QStringLiteral("user"), to_qstring(account)},
+                                      std::pair{QStringLiteral("server"), to_qstring(service)}}) {
         attributes.beginMapEntry();
         attributes << name << value;
         attributes.endMapEntry();

@@ -20,6 +20,11 @@
 
 namespace bv::toolkit::qt {
 
+// A length of the element tree in whole pixels, rounded to the nearest.
+inline int px(float v) {
+    return static_cast<int>(std::lround(v));
+}
+
 inline QColor to_qcolor(Color c) {
     return QColor::fromRgbF(c.r, c.g, c.b, c.a);
 }

@@ -67,10 +67,6 @@ QSizePolicy::Policy policy_of(Length length) {
     return QSizePolicy::Preferred;
 }
 
-int px(float v) {
-    return static_cast<int>(std::lround(v));
-}
-
 // The part of a one-line text the label is given: at most `one_line_limit` bytes, cut where no
 // UTF-8 sequence is split.
 std::string_view one_line(std::string_view text) {

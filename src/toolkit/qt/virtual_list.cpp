@@ -1,5 +1,6 @@
 #include "toolkit/qt/virtual_list.hpp"
 
+#include "toolkit/qt/convert.hpp"
 #include "toolkit/qt/focus_order.hpp"
 
 #include <QApplication>
@@ -10,10 +11,6 @@
 
 namespace bv::toolkit::qt {
 namespace {
-
-int px(float v) {
-    return static_cast<int>(std::lround(v));
-}
 
 // The height a row's widgets ask for at `width`, within their limits.
 int measure(QWidget* w, int width) {
