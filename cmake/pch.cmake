@@ -5,7 +5,7 @@
 #
 # g++ uses a precompiled header only where every macro defined when it was made is defined alike
 # and the code-generation flags agree (-fPIC, given to every owner and user; the tests' own
-# optimisation and debug-info options, given to the tests' owners), so each set is made with the
+# optimisation option, given to the tests' owners), so each set is made with the
 # least its users share: the plain set with no define, the Qt set with the defines of Qt6::Core
 # alone. CMake adds -Winvalid-pch: a set that cannot be used is a warning, an error under
 # BRAMBLEVIEW_WERROR. The program's own main.cpp compiles without them.
