@@ -104,8 +104,9 @@ function(bv_uses_qt out target)
   endforeach()
 endfunction()
 
-# bv_use_precompiled_headers(): gives every library under src/ the set that suits it, or the one
-# its BV_PCH property names, and every executable and library under tests/ one of the tests'
+# bv_use_precompiled_headers(): gives every library under src/ the set that suits it, the one
+# its BV_PCH property names, or a set of its own of the standard headers and the project headers
+# its BV_PCH_HEADERS property lists, and every executable and library under tests/ one of the tests'
 # sets. Called once, after every target is defined.
 function(bv_use_precompiled_headers)
   if(NOT BRAMBLEVIEW_PCH)
@@ -143,6 +144,11 @@ function(bv_use_precompiled_headers)
       continue()
     endif()
     target_compile_options(${target} PRIVATE -fPIC)
+    get_target_property(own ${target} BV_PCH_HEADERS)
+    if(own)
+      target_precompile_headers(${target} PRIVATE ${BV_PCH_STD} ${own})
+      continue()
+    endif()
     get_target_property(named ${target} BV_PCH)
     if(named)
       target_precompile_headers(${target} REUSE_FROM ${named})
