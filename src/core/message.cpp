@@ -1,6 +1,13 @@
 #include "core/message.hpp"
 
+#include <type_traits>
+
 namespace bv {
+
+// The moves are declared noexcept, as the compiler would have made them: every kind moves without
+// throwing.
+static_assert(std::is_nothrow_move_constructible_v<Message::Value> &&
+              std::is_nothrow_move_assignable_v<Message::Value>);
 
 Message::Message() : value(Noop{}) {}
 Message::Message(const Message&) = default;

@@ -1,6 +1,7 @@
 #include "toolkit/element.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace bv::toolkit {
 namespace {
@@ -17,6 +18,10 @@ std::size_t char_boundary(const std::string& text, std::size_t offset) {
 
 } // namespace
 
+// The moves are declared noexcept, as the compiler would have made them: every kind of node moves
+// without throwing.
+static_assert(std::is_nothrow_move_constructible_v<Element::Node> &&
+              std::is_nothrow_move_assignable_v<Element::Node>);
 Element::Element(const Element& other) = default;
 Element::Element(Element&& other) noexcept = default;
 Element& Element::operator=(const Element& other) = default;
